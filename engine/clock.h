@@ -1,0 +1,49 @@
+#pragma once
+// The engine's sense of time. The real clock waits on the monotonic clock; the
+// virtual clock lets tests run a 40-second download in milliseconds.
+
+#include <chrono>
+#include <memory>
+
+#include "engine/manual_reset_event.h"
+
+namespace tavrin {
+
+using Milliseconds = std::chrono::milliseconds;
+
+class Clock {
+public:
+    using Duration = std::chrono::nanoseconds;
+    using TimePoint = std::chrono::time_point<std::chrono::steady_clock, Duration>;
+
+    virtual ~Clock() = default;
+    virtual TimePoint now() = 0;
+    // Waits until `stop` is set (true) or `delay` has passed (false). Never
+    // returns false before the whole delay has passed.
+    virtual bool waitForStop(ManualResetEvent& stop, Duration delay) = 0;
+};
+
+// The monotonic system clock.
+class SteadyClock final : public Clock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+    bool waitForStop(ManualResetEvent& stop, Duration delay) override {
+        return stop.waitUntil(std::chrono::steady_clock::now() + delay);
+    }
+};
+
+// Time that only moves when someone waits or calls advance(): a wait for a
+// delay returns at once (unless stop is set) with the clock moved on by it.
+// Thread-safe; several threads see one time line.
+class VirtualClock final : public Clock {
+public:
+    TimePoint now() override;
+    bool waitForStop(ManualResetEvent& stop, Duration delay) override;
+    void advance(Duration by);
+
+private:
+    std::mutex mutex_;
+    TimePoint now_{};
+};
+
+}  // namespace tavrin

@@ -1,0 +1,45 @@
+#pragma once
+// All state of one downloader: the image that is loaded, the port session, the
+// download counters and the events between the window, the worker and the
+// receive watcher. Members several threads touch are atomics.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "engine/manual_reset_event.h"
+#include "image/image_header.h"
+
+namespace tavrin {
+
+struct StateRecord {
+    std::string m_strPort;          // port name of the current or last session
+    std::string m_strImagePath;     // full path of the loaded image
+    ManualResetEvent m_hStopEvent{false};  // window -> worker: stop
+    ManualResetEvent m_hRxGate{true};      // gate in front of each data-arrived notification
+    std::atomic<int> m_bRunning{0};        // port session active
+    std::thread m_pWorker;
+    std::thread m_pWatcher;
+    std::atomic<std::int32_t> m_nState{0};
+    std::atomic<std::int32_t> m_nSection{0};
+    std::atomic<std::uint32_t> m_nSentInSection{0};
+    std::atomic<std::uint32_t> m_nSectionCount{0};
+    std::string m_strProduct;       // product type text, cut at the first NUL
+    ImageHeader m_header;           // first 256 bytes of the loaded image
+    std::atomic<std::uint32_t> m_nDownloadTotal{0};
+    std::atomic<std::uint32_t> m_nTotalSent{0};
+    bool m_bFamilyMatch = false;
+    bool m_bHasBoot = false;
+    std::atomic<std::uint32_t> m_nBootLength{0};
+
+    // Clears the busy flag, opens the receive gate and clears the stop event.
+    bool Initialise() {
+        m_bRunning = 0;
+        m_hRxGate.set();
+        m_hStopEvent.reset();
+        return true;
+    }
+};
+
+}  // namespace tavrin

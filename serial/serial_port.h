@@ -1,0 +1,47 @@
+#pragma once
+// What the download engine needs of a serial port. Protocol code reaches the
+// port only through this interface; each platform has one backend.
+//
+// Threads: one thread opens, writes and closes; the receive watcher calls
+// bytesWaiting() and waitForInput() meanwhile, and wake() may be called from
+// any thread to end a pending waitForInput(). close() is only called once the
+// watcher has been woken and joined.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "serial/line_setting.h"
+#include "serial/port_result.h"
+
+namespace tavrin {
+
+enum class InputWait { DataArrived, Woken, Failed };
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens the port exclusively with the given setting, then purges both
+    // queues. On failure the port is closed and the reason is returned.
+    virtual PortResult open(const std::string& portName, const LineSetting& setting) = 0;
+
+    // Writes all bytes and returns once they have left the wire (or the write
+    // timeout of 50 ms per byte + 2000 ms has passed). Returns the count
+    // written; 0 on failure or timeout.
+    virtual std::size_t write(const std::uint8_t* bytes, std::size_t count) = 0;
+
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Bytes waiting in the input queue (never read by this program).
+    virtual std::size_t bytesWaiting() = 0;
+
+    // Blocks until input arrives, wake() is called, or the wait fails.
+    virtual InputWait waitForInput() = 0;
+
+    // Ends a pending waitForInput() with Woken (or makes the next one return at once).
+    virtual void wake() = 0;
+};
+
+}  // namespace tavrin

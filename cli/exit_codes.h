@@ -1,0 +1,13 @@
+#pragma once
+// Exit codes of tavrin-cli; the README documents them.
+
+namespace tavrin::cli {
+
+inline constexpr int kExitOk = 0;            // done; every download complete
+inline constexpr int kExitUsage = 1;         // bad arguments, or an output that cannot be written
+inline constexpr int kExitImageRefused = 2;  // the image failed its checks
+inline constexpr int kExitOpenFailed = 3;    // "Open CommPort Fail"
+inline constexpr int kExitCancelled = 4;     // Ctrl-C or SIGTERM
+inline constexpr int kExitWriteFailed = 5;   // "Write CommPort Fail" or the image changed mid-download
+
+}  // namespace tavrin::cli

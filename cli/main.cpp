@@ -1,0 +1,23 @@
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"tavrin-cli: write firmware images (.zpr) into devices over a serial line"};
+    app.require_subcommand(1);
+    int exitCode = tavrin::cli::kExitOk;
+    tavrin::cli::AddInfoCommand(app, exitCode);
+    tavrin::cli::AddPackCommand(app, exitCode);
+    tavrin::cli::AddPortsCommand(app, exitCode);
+    tavrin::cli::AddTestCommand(app, exitCode);
+    tavrin::cli::AddDownloadCommand(app, exitCode);
+    tavrin::cli::AddSimulateCommand(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? tavrin::cli::kExitOk : tavrin::cli::kExitUsage;
+    }
+    return exitCode;
+}

@@ -1,0 +1,10 @@
+#include "cli/commands.h"
+
+namespace tavrin::cli {
+
+void AddPortsCommand(CLI::App& app, int& exitCode) {
+    (void)app;
+    (void)exitCode;
+}
+
+}  // namespace tavrin::cli

@@ -1,0 +1,23 @@
+#pragma once
+// Port names the user can pick, and how a name reaches a device path.
+
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+struct PortInfo {
+    std::string name;         // what the port list shows: "COM1", "/dev/ttyUSB0", ...
+    std::string devicePath;   // "/dev/ttyS0", "/dev/ttyUSB0", ...
+    std::string description;  // USB product text where known, else empty
+};
+
+// "COM1" ... "COM8" map to /dev/ttyS0 ... /dev/ttyS7; any other name is a
+// device path used as it stands.
+std::string DevicePathForPortName(const std::string& portName);
+
+// "COM1" ... "COM8", then the serial devices present on this machine (USB and
+// ACM adapters, ttyS ports with hardware behind them), sorted by name.
+std::vector<PortInfo> ListPorts();
+
+}  // namespace tavrin

@@ -1,0 +1,123 @@
+#include "serial/port_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+#include "serial/port_scan.h"
+
+namespace fs = std::filesystem;
+
+namespace tavrin {
+namespace {
+
+constexpr int kComPortCount = 8;
+
+// "COM1" .. "COM8" -> 0 .. 7; -1 for any other name.
+int ComPortIndex(const std::string& name) {
+    if (name.size() != 4 || name.compare(0, 3, "COM") != 0) return -1;
+    const int digit = name[3] - '0';
+    return digit >= 1 && digit <= kComPortCount ? digit - 1 : -1;
+}
+
+// "ttyS0" .. "ttyS7" -> 0 .. 7; -1 for any other name.
+int LegacySerialIndex(const std::string& ttyName) {
+    if (ttyName.size() != 5 || ttyName.compare(0, 4, "ttyS") != 0) return -1;
+    const int digit = ttyName[4] - '0';
+    return digit >= 0 && digit < kComPortCount ? digit : -1;
+}
+
+std::string FirstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return line;
+}
+
+// The USB product text of the device behind a tty: the interface a tty hangs
+// off has none, the USB device above it does.
+std::string ProductText(const fs::path& sysRoot, const fs::path& deviceLink) {
+    std::error_code ec;
+    const fs::path devicesRoot = fs::weakly_canonical(sysRoot / "devices", ec);
+    fs::path dir = fs::weakly_canonical(deviceLink, ec);
+    if (ec) return {};
+    while (dir.has_relative_path() && dir != devicesRoot && dir != dir.parent_path()) {
+        if (fs::is_regular_file(dir / "product", ec)) return FirstLine(dir / "product");
+        dir = dir.parent_path();
+    }
+    return {};
+}
+
+// The 8250 driver registers ttyS ports whether or not a UART answers; those
+// without one have type 0 and must not look like ports.
+bool HasHardware(const fs::path& ttyEntry, const std::string& ttyName) {
+    std::error_code ec;
+    if (!fs::exists(ttyEntry / "device", ec)) return false;  // consoles, ptys, other virtual ttys
+    if (ttyName.compare(0, 4, "ttyS") != 0) return true;
+    const std::string type = FirstLine(ttyEntry / "type");
+    return !type.empty() && type != "0";
+}
+
+// "ttyUSB2" before "ttyUSB10".
+bool NaturalLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t iEnd = i, jEnd = j;
+            while (iEnd < a.size() && std::isdigit(static_cast<unsigned char>(a[iEnd]))) ++iEnd;
+            while (jEnd < b.size() && std::isdigit(static_cast<unsigned char>(b[jEnd]))) ++jEnd;
+            std::string x = a.substr(i, iEnd - i), y = b.substr(j, jEnd - j);
+            x.erase(0, std::min(x.find_first_not_of('0'), x.size()));
+            y.erase(0, std::min(y.find_first_not_of('0'), y.size()));
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            i = iEnd;
+            j = jEnd;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
+std::string DevicePathForPortName(const std::string& portName) {
+    const int index = ComPortIndex(portName);
+    if (index < 0) return portName;
+    return "/dev/ttyS" + std::to_string(index);
+}
+
+std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot) {
+    std::vector<PortInfo> ports;
+    for (int i = 0; i < kComPortCount; ++i) {
+        ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), {}});
+    }
+
+    std::vector<PortInfo> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(sysRoot / "class" / "tty", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string ttyName = it->path().filename().string();
+        if (!HasHardware(it->path(), ttyName)) continue;
+        const std::string description = ProductText(sysRoot, it->path() / "device");
+        const int comIndex = LegacySerialIndex(ttyName);
+        if (comIndex >= 0) {
+            // Already listed under its COM name.
+            ports[static_cast<std::size_t>(comIndex)].description = description;
+            continue;
+        }
+        const std::string path = "/dev/" + ttyName;
+        found.push_back({path, path, description});
+    }
+    std::sort(found.begin(), found.end(), [](const PortInfo& a, const PortInfo& b) { return NaturalLess(a.name, b.name); });
+    ports.insert(ports.end(), found.begin(), found.end());
+    return ports;
+}
+
+std::vector<PortInfo> ListPorts() { return ListPortsUnder("/sys"); }
+
+}  // namespace tavrin

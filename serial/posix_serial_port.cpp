@@ -1,0 +1,225 @@
+#include "serial/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "serial/port_list.h"
+#include "serial/tty_modes.h"
+
+namespace tavrin {
+namespace {
+
+using Nanoseconds = std::int64_t;
+constexpr Nanoseconds kNanosPerMilli = 1'000'000;
+constexpr Nanoseconds kNanosPerSecond = 1'000'000'000;
+
+// A driver that cannot make the asked-for baud picks the nearest it can; past
+// this deviation the device would not read the bytes, so the open fails.
+constexpr double kBaudTolerance = 0.03;
+
+Nanoseconds MonotonicNow() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Nanoseconds>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
+}
+
+void SleepUntil(Nanoseconds deadline) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(deadline / kNanosPerSecond);
+    ts.tv_nsec = static_cast<long>(deadline % kNanosPerSecond);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+Nanoseconds TransmitTime(std::size_t count, const LineSetting& setting) {
+    if (setting.baud == 0) return 0;
+    const auto bits = static_cast<long double>(count) * setting.bitsPerCharacter();
+    // Rounded up: waiting a nanosecond long is harmless, a nanosecond short is not.
+    const auto nanos = bits * kNanosPerSecond / setting.baud;
+    const auto whole = static_cast<Nanoseconds>(nanos);
+    return whole + (static_cast<long double>(whole) < nanos ? 1 : 0);
+}
+
+int PollTimeoutMs(Nanoseconds deadline) {
+    const Nanoseconds left = deadline - MonotonicNow();
+    if (left <= 0) return 0;
+    return static_cast<int>((left + kNanosPerMilli - 1) / kNanosPerMilli);
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+PosixSerialPort::PosixSerialPort() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+PosixSerialPort::~PosixSerialPort() {
+    close();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+PortResult PosixSerialPort::open(const std::string& portName, const LineSetting& setting) {
+    close();
+    const std::string path = DevicePathForPortName(portName);
+    if (wakeFd_ < 0) return PortResult::failure(EMFILE, path + ": cannot create the wake-up descriptor");
+
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return PortResult::failure(error, path + ": " + ErrnoText(error));
+    }
+    bool exclusive = false;
+    auto fail = [&](int error, const std::string& reason) {
+        if (exclusive) ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return PortResult::failure(error, path + ": " + reason);
+    };
+
+    if (!::isatty(fd)) return fail(ENOTTY, "not a serial port");
+    // The lock first: a second opener must fail here, before it could touch
+    // the first one's exclusive flag.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) return fail(EBUSY, ErrnoText(EBUSY));
+        return fail(error, ErrnoText(error));
+    }
+    if (::ioctl(fd, TIOCEXCL) == 0) exclusive = true;
+
+    TtyModes current;
+    if (!ReadTtyModes(fd, current)) {
+        const int error = errno;
+        return fail(error == ENOTTY || error == EINVAL ? ENOTTY : error, "not a serial port");
+    }
+    const TtyModes wanted = ModesForLineSetting(current, setting);
+    if (!WriteTtyModes(fd, wanted)) {
+        const int error = errno;
+        return fail(error, "cannot set " + std::to_string(setting.baud) + " baud: " + ErrnoText(error));
+    }
+    TtyModes applied;
+    if (ReadTtyModes(fd, applied)) {
+        const double actual = applied.outputSpeed;
+        if (actual < setting.baud * (1.0 - kBaudTolerance) || actual > setting.baud * (1.0 + kBaudTolerance)) {
+            return fail(EINVAL, "the driver cannot set " + std::to_string(setting.baud) + " baud (it chose " +
+                                    std::to_string(applied.outputSpeed) + ")");
+        }
+    }
+
+    // RTS held off; DTR stays as the driver has it. Ports without modem lines
+    // (a pseudo-terminal) refuse this, which does not matter.
+    int rts = TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIC, &rts);
+    ::tcflush(fd, TCIOFLUSH);
+
+    setting_ = setting;
+    drainWakeups();  // a wake() meant for an earlier session must not end this one's first wait
+    fd_.store(fd);
+    return PortResult::success();
+}
+
+std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count) {
+    const int fd = fd_.load();
+    if (fd < 0) return 0;
+    const Nanoseconds start = MonotonicNow();
+    const Nanoseconds giveUp = start + static_cast<Nanoseconds>(count) * 50 * kNanosPerMilli + 2000 * kNanosPerMilli;
+    const Nanoseconds onTheWire = start + TransmitTime(count, setting_);
+
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return 0;
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, PollTimeoutMs(giveUp));
+        if (ready == 0) return 0;
+        if (ready < 0 && errno != EINTR) return 0;
+        if (p.revents & (POLLERR | POLLNVAL)) return 0;
+    }
+
+    // Wait for the driver's queue to empty, sleeping about as long as the bytes
+    // still in it take to send, so tcdrain below never blocks past the timeout.
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(fd, TIOCOUTQ, &pending) != 0 || pending <= 0) break;
+        const Nanoseconds now = MonotonicNow();
+        if (now >= giveUp) return 0;
+        const Nanoseconds nap = std::max<Nanoseconds>(TransmitTime(static_cast<std::size_t>(pending), setting_), kNanosPerMilli);
+        SleepUntil(std::min(now + nap, giveUp));
+    }
+    while (::tcdrain(fd) != 0) {
+        if (errno != EINTR) return 0;
+    }
+    // A USB adapter reports its queue empty while its own FIFO still holds the
+    // bytes; reopening at another baud now would garble them. The transmit time
+    // is the earliest they can all be out.
+    SleepUntil(onTheWire);
+    return count;
+}
+
+void PosixSerialPort::close() {
+    const int fd = fd_.exchange(-1);
+    if (fd < 0) return;
+    // Whatever a timed-out write left behind is dropped, so the close does not
+    // wait for it.
+    ::tcflush(fd, TCOFLUSH);
+    // The exclusive flag stays on the tty while anyone else holds it open.
+    ::ioctl(fd, TIOCNXCL);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+bool PosixSerialPort::isOpen() const { return fd_.load() >= 0; }
+
+std::size_t PosixSerialPort::bytesWaiting() {
+    const int fd = fd_.load();
+    int waiting = 0;
+    if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    return static_cast<std::size_t>(waiting);
+}
+
+InputWait PosixSerialPort::waitForInput() {
+    const int fd = fd_.load();
+    if (fd < 0 || wakeFd_ < 0) return InputWait::Failed;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return InputWait::Failed;
+        }
+        // A wake-up wins over data: closing must not wait behind unread answers.
+        if (fds[1].revents & POLLIN) {
+            drainWakeups();
+            return InputWait::Woken;
+        }
+        if (fds[0].revents & POLLIN) return InputWait::DataArrived;
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return InputWait::Failed;
+    }
+}
+
+void PosixSerialPort::wake() {
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void PosixSerialPort::drainWakeups() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+}
+
+}  // namespace tavrin

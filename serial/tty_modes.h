@@ -1,0 +1,47 @@
+#pragma once
+// The kernel's line state of a tty (its termios2), in a form that does not drag
+// the kernel's termios headers along: they clash with glibc's <termios.h>, so
+// only tty_modes_linux.cpp includes them. The flag values are the kernel's;
+// glibc's <termios.h> names the same values.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "serial/line_setting.h"
+
+namespace tavrin {
+
+struct TtyModes {
+    std::uint32_t inputFlags = 0;    // c_iflag
+    std::uint32_t outputFlags = 0;   // c_oflag
+    std::uint32_t controlFlags = 0;  // c_cflag
+    std::uint32_t localFlags = 0;    // c_lflag
+    std::uint8_t lineDiscipline = 0;
+    std::array<std::uint8_t, 19> controlChars{};
+    std::uint32_t inputSpeed = 0;    // c_ispeed, meaningful with the custom-baud flag
+    std::uint32_t outputSpeed = 0;   // c_ospeed
+};
+
+// The control-flag value that says "the baud is in inputSpeed/outputSpeed"
+// (the kernel's BOTHER, which glibc does not name).
+extern const std::uint32_t kCustomBaudFlag;
+
+// The driver's current modes changed for `setting`: 8 data bits, the parity,
+// the stop bits the setting implies, raw bytes both ways, parity checking on,
+// no flow control of any kind, receiver on, modem lines ignored. Everything
+// else keeps the driver's value.
+TtyModes ModesForLineSetting(const TtyModes& current, const LineSetting& setting);
+
+// The setting a mode value stands for, or nullopt when it is not 8 data bits or
+// its stop bits do not follow from its baud and parity. A pseudo-terminal keeps
+// PARODD and CSTOPB but always clears PARENB; with `parityEnableDropped` the
+// parity is told from what is left: PARODD means odd, and one stop bit where
+// "none" would have two means even.
+std::optional<LineSetting> LineSettingOfModes(const TtyModes& modes, bool parityEnableDropped = false);
+
+// TCGETS2 / TCSETS2 on a descriptor. errno is left set on failure.
+bool ReadTtyModes(int fd, TtyModes& modes);
+bool WriteTtyModes(int fd, const TtyModes& modes);
+
+}  // namespace tavrin

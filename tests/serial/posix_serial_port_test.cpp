@@ -1,0 +1,204 @@
+// The Linux port on real pseudo-terminals: the test plays the device on the
+// master side and reads back what the port did to the slave.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <numeric>
+#include <thread>
+
+#include "engine/line_settings.h"
+#include "serial/posix_serial_port.h"
+#include "serial/support/pty_pair.h"
+#include "serial/system_serial_port.h"
+#include "serial/tty_line_state.h"
+#include "serial/tty_modes.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PtyPair;
+
+std::vector<std::uint8_t> Sequence(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    return bytes;
+}
+
+int OpenDescriptorCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+class PortOnPty : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pty.ok()); }
+    PortResult open(const LineSetting& setting) { return port.open(pty.slaveName(), setting); }
+
+    PtyPair pty;
+    PosixSerialPort port;
+};
+
+TEST_F(PortOnPty, EachProtocolSettingReachesTheDevice) {
+    for (const LineSetting& setting : {S100E, S115O, S20O, S250O, S250N}) {
+        SCOPED_TRACE(setting.baud);
+        SCOPED_TRACE(parityName(setting.parity));
+        ASSERT_TRUE(open(setting).ok());
+
+        TtyModes slave;
+        ASSERT_TRUE(ReadTtyModes(pty.master(), slave));
+        EXPECT_EQ(slave.outputSpeed, setting.baud);
+        EXPECT_EQ((slave.controlFlags & PARODD) != 0, setting.parity == Parity::Odd);
+        EXPECT_EQ((slave.controlFlags & CSTOPB) != 0, setting.stopBits() == 2);
+        EXPECT_EQ(slave.controlFlags & CSIZE, static_cast<std::uint32_t>(CS8));
+        EXPECT_EQ(slave.outputFlags & OPOST, 0u);
+        EXPECT_EQ(slave.localFlags & (ICANON | ECHO | ISIG), 0u);
+        // The virtual device tells each packet's setting this way.
+        EXPECT_EQ(ReadTtyLineSetting(pty.master()), setting);
+        port.close();
+    }
+}
+
+TEST_F(PortOnPty, BytesLeaveUnaltered) {
+    ASSERT_TRUE(open(S115O).ok());
+    std::vector<std::uint8_t> everyValue(256);
+    std::iota(everyValue.begin(), everyValue.end(), 0);
+    const std::vector<std::uint8_t> fullBlock = Sequence(1033);
+
+    for (const auto& bytes : {everyValue, fullBlock}) {
+        EXPECT_EQ(port.write(bytes.data(), bytes.size()), bytes.size());
+        EXPECT_EQ(pty.readFromPort(bytes.size() + 1, 100ms), bytes);
+    }
+}
+
+TEST_F(PortOnPty, WriteReturnsNoSoonerThanTheTransmitTime) {
+    // 1033 characters of 11 bits at 115200 baud: 98.64 ms on the wire, though
+    // a pseudo-terminal takes them at once.
+    ASSERT_TRUE(open(S115O).ok());
+    const std::vector<std::uint8_t> block = Sequence(1033);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.write(block.data(), block.size()), block.size());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::microseconds(98638));
+    EXPECT_EQ(pty.readFromPort(block.size()).size(), block.size());
+}
+
+TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
+    ASSERT_TRUE(open(S115O).ok());
+    PosixSerialPort second;
+    const PortResult refused = second.open(pty.slaveName(), S115O);
+    EXPECT_EQ(refused.error, EBUSY);
+    EXPECT_EQ(refused.reason, pty.slaveName() + ": Device or resource busy");
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_TRUE(port.isOpen());
+
+    port.close();
+    EXPECT_TRUE(second.open(pty.slaveName(), S115O).ok());
+}
+
+TEST(PosixSerialPort, RefusesWhatIsNoSerialPort) {
+    const std::string regularFile = ::testing::TempDir() + "tavrin-not-a-port.zpr";
+    std::ofstream(regularFile) << "image";
+    struct Case {
+        std::string path;
+        int error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/dev/tavrin-no-such-port", ENOENT, "/dev/tavrin-no-such-port: No such file or directory"},
+        {regularFile, ENOTTY, regularFile + ": not a serial port"},
+        {"/dev/null", ENOTTY, "/dev/null: not a serial port"},
+    };
+    PosixSerialPort port;
+    const int descriptorsBefore = OpenDescriptorCount();
+    for (const Case& c : cases) {
+        const PortResult result = port.open(c.path, S115O);
+        EXPECT_EQ(result.error, c.error) << c.path;
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_FALSE(port.isOpen());
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+    std::remove(regularFile.c_str());
+}
+
+TEST_F(PortOnPty, WakeEndsAPendingWait) {
+    ASSERT_TRUE(open(S115O).ok());
+    auto waiting = std::async(std::launch::async, [&] { return port.waitForInput(); });
+    EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
+    port.wake();
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), InputWait::Woken);
+
+    // A wake-up with nobody waiting ends the next wait instead.
+    port.wake();
+    EXPECT_EQ(port.waitForInput(), InputWait::Woken);
+}
+
+TEST_F(PortOnPty, WakeOfAnEarlierSessionDoesNotEndTheNext) {
+    ASSERT_TRUE(open(S115O).ok());
+    port.wake();
+    port.close();
+    ASSERT_TRUE(open(S115O).ok());
+    ASSERT_TRUE(pty.answer({0x06}));
+    EXPECT_EQ(port.waitForInput(), InputWait::DataArrived);
+}
+
+TEST_F(PortOnPty, AnswerIsNoticedAndStaysUnread) {
+    ASSERT_TRUE(open(S115O).ok());
+    EXPECT_EQ(port.bytesWaiting(), 0u);
+    ASSERT_TRUE(pty.answer({'O', 'K', '\n'}));
+    EXPECT_EQ(port.waitForInput(), InputWait::DataArrived);
+    EXPECT_GT(port.bytesWaiting(), 0u);
+    // Nothing reads the answer, so every later wait finds it at once...
+    EXPECT_EQ(port.waitForInput(), InputWait::DataArrived);
+    // ...yet a wake-up still wins.
+    port.wake();
+    EXPECT_EQ(port.waitForInput(), InputWait::Woken);
+}
+
+TEST_F(PortOnPty, PurgesWhatArrivedBeforeTheOpen) {
+    ASSERT_TRUE(pty.answer({1, 2, 3}));
+    std::this_thread::sleep_for(20ms);  // the pty hands bytes over asynchronously
+    ASSERT_TRUE(open(S115O).ok());
+    EXPECT_EQ(port.bytesWaiting(), 0u);
+}
+
+TEST_F(PortOnPty, ClosedPortNeitherWritesNorWaits) {
+    const std::uint8_t byte = 0;
+    EXPECT_EQ(port.write(&byte, 1), 0u);
+    EXPECT_EQ(port.waitForInput(), InputWait::Failed);
+    EXPECT_EQ(port.bytesWaiting(), 0u);
+    port.close();
+    ASSERT_TRUE(open(S115O).ok());
+    port.close();
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.write(&byte, 1), 0u);
+}
+
+TEST_F(PortOnPty, ManySessionsLeaveNoDescriptorBehind) {
+    const std::vector<std::uint8_t> testCode(16, 'Z');
+    auto systemPort = CreateSystemSerialPort();
+    const int before = OpenDescriptorCount();
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(systemPort->open(pty.slaveName(), i % 2 ? S115O : S250N).ok()) << "session " << i;
+        ASSERT_EQ(systemPort->write(testCode.data(), testCode.size()), testCode.size());
+        systemPort->close();
+        pty.drain();
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+}  // namespace
+}  // namespace tavrin

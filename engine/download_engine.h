@@ -5,12 +5,14 @@
 // through SerialPort, and time only through Clock.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "engine/clock.h"
+#include "engine/image_reader.h"
 #include "engine/state_record.h"
 #include "engine/window_operations.h"
 #include "image/image_loader.h"
@@ -82,8 +84,36 @@ public:
     void FinishDownload();
 
 private:
+    // What became of a step's port work.
+    enum class PortWork { Done, Stopped, Ended };
+    enum class ImageBytes { Read, Retry, Ended };
+
     int RxWatcherThread();
-    bool Reopen(std::uint32_t baud, Parity parity);
+
+    // The session operations without the lock; the caller holds portMutex_.
+    bool OpenPortLocked(const std::string& portName, const LineSetting& setting);
+    void ClosePortSessionLocked();
+
+    // The sequencer's port work: each takes portMutex_ for itself, does
+    // nothing once Cancel has run, and ends the download on a failure.
+    PortWork Reopen(const LineSetting& setting);
+    PortWork Send(const std::uint8_t* bytes, std::size_t count);
+    ImageBytes ReadImage(std::uint64_t offset, std::size_t count, std::uint8_t* out);
+
+    void StepBootBlocks();
+    void StepBlockPhase();
+    void StepEntryBreak();
+
+    // Ends a download (or test) that failed: closes the session, shows
+    // `message`, and puts the window back to idle.
+    void EndDownload(DownloadOutcome outcome, const char* message);
+    int SendTestCode();
+    void WorkerMain();
+    bool StartWorker();
+    bool CancelRunning();
+    void SetOutcome(DownloadOutcome outcome);
+    void Status(const std::string& text);
+    void Progress(std::uint32_t position);
 
     WindowOperations& window_;
     SerialPort& port_;
@@ -92,7 +122,22 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<DownloadOutcome> outcome_{DownloadOutcome::None};
     mutable std::mutex portMutex_;  // one step's port work, or Cancel's close
+    // Set by Cancel under portMutex_: from then on the worker sends nothing.
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> testRun_{false};  // the worker sends the test code only
+
+    mutable std::mutex errorMutex_;
     std::string lastPortError_;
+
+    std::mutex idleMutex_;
+    std::condition_variable idleChanged_;
+
+    bool imageLoaded_ = false;       // window thread only
+    FileIdentity imageIdentity_{};   // the image as the running download found it
+    // Worker thread only: when the last step's last write returned (or the
+    // step ended without writing); the next delay is measured from here.
+    Clock::TimePoint stepEnd_{};
+    bool ended_ = false;             // the running download ended in a failure
 };
 
 }  // namespace tavrin

@@ -29,6 +29,8 @@ public:
     // calling thread until answered.
     virtual MessageAnswer messageBox(const std::string& text, MessageButtons buttons) = 0;
     // Bytes arrived on the port (or its session closed). The window ignores it.
+    // Called on the receive watcher, which a closing session joins while it
+    // holds the port: it must return without waiting for another thread.
     virtual void notifyDataArrived() {}
 };
 

@@ -1,0 +1,152 @@
+#include <system_error>
+
+#include "engine/download_engine.h"
+#include "engine/download_states.h"
+#include "engine/line_settings.h"
+
+namespace tavrin {
+namespace {
+
+constexpr const char* kOpenFail = "Open CommPort Fail";
+
+}  // namespace
+
+bool DownloadEngine::StartWorker() {
+    if (record_.m_pWorker.joinable()) record_.m_pWorker.join();  // a worker that has ended
+    record_.m_hStopEvent.reset();
+    outcome_ = DownloadOutcome::Running;
+    busy_ = true;
+    try {
+        record_.m_pWorker = std::thread([this] { WorkerMain(); });
+    } catch (const std::system_error&) {
+        std::lock_guard lock(idleMutex_);
+        busy_ = false;
+        outcome_ = DownloadOutcome::None;
+        return false;
+    }
+    return true;
+}
+
+StartResult DownloadEngine::StartDownload() {
+    StateRecord& r = record_;
+    if (busy_) return StartResult::Busy;
+    if (!imageLoaded_) return StartResult::NoImage;
+
+    const std::optional<std::string> port = window_.selectedPortText();
+    if (!port) {
+        window_.messageBox(kOpenFail, MessageButtons::Ok);
+        return StartResult::NoPort;
+    }
+
+    // Send only what was checked: the file must still load, be the image the
+    // window shows, and stay the same while the download reads it.
+    const std::optional<FileIdentity> before = IdentifyFile(r.m_strImagePath);
+    const ImageLoad check = LoadImage(r.m_strImagePath);
+    const std::optional<FileIdentity> after = IdentifyFile(r.m_strImagePath);
+    if (check.status != LoadStatus::Loaded || !before || !after || !(*before == *after) ||
+        check.header.bytes != r.m_header.bytes) {
+        window_.messageBox("文件出错", MessageButtons::Ok);
+        return StartResult::ImageRefused;
+    }
+    imageIdentity_ = *after;
+
+    r.m_strPort = *port;
+    r.m_bRunning = 1;
+    bool opened = false;
+    {
+        std::lock_guard lock(portMutex_);
+        stopping_ = false;
+        opened = OpenPortLocked(r.m_strPort, S100E);
+    }
+    if (!opened) {
+        window_.messageBox(kOpenFail, MessageButtons::Ok);
+        r.m_bRunning = 0;
+        return StartResult::OpenFailed;
+    }
+    r.m_nState = r.m_bHasBoot ? state::kBootErase : r.m_bFamilyMatch ? state::kEntryBreak : state::kSignature;
+    r.m_nSection = 0;
+    r.m_nSentInSection = 0;
+
+    // The window turns busy before the worker runs: a worker that ends at
+    // once must find it busy to put it back to idle.
+    window_.setDownloadButtonText("Cancel");
+    window_.enableQuitButton(false);
+    window_.enablePortList(false);
+    testRun_ = false;
+    if (!StartWorker()) {
+        ClosePortSession();
+        window_.setDownloadButtonText("Download");
+        window_.enableQuitButton(true);
+        window_.enablePortList(true);
+        window_.messageBox("Thread Fail", MessageButtons::Ok);
+        return StartResult::ThreadFailed;
+    }
+    return StartResult::Started;
+}
+
+StartResult DownloadEngine::StartTest() {
+    StateRecord& r = record_;
+    if (busy_) return StartResult::Busy;
+    const std::optional<std::string> port = window_.selectedPortText();
+    if (!port) {
+        window_.messageBox(kOpenFail, MessageButtons::Ok);
+        return StartResult::NoPort;
+    }
+    r.m_strPort = *port;
+    r.m_bRunning = 1;
+    bool opened = false;
+    {
+        std::lock_guard lock(portMutex_);
+        stopping_ = false;
+        opened = OpenPortLocked(r.m_strPort, S115O);
+    }
+    if (!opened) {
+        window_.messageBox(kOpenFail, MessageButtons::Ok);
+        r.m_bRunning = 0;
+        return StartResult::OpenFailed;
+    }
+    r.m_nState = state::kTestCode;
+    testRun_ = true;
+    if (!StartWorker()) {
+        ClosePortSession();
+        window_.messageBox("Thread Fail", MessageButtons::Ok);
+        return StartResult::ThreadFailed;
+    }
+    return StartResult::Started;
+}
+
+bool DownloadEngine::RequestCancel() {
+    if (!busy_) return false;
+    if (window_.messageBox("STOP?", MessageButtons::OkCancel) != MessageAnswer::Ok) return false;
+    return CancelRunning();
+}
+
+void DownloadEngine::Cancel() { CancelRunning(); }
+
+bool DownloadEngine::CancelRunning() {
+    if (!busy_) return false;
+    const bool test = testRun_;
+    if (!test) window_.enableDownloadButton(false);
+    {
+        // Waits for a step's port work in progress; after this the worker
+        // sends nothing more.
+        std::lock_guard lock(portMutex_);
+        stopping_ = true;
+        record_.m_bRunning = 0;
+        record_.m_hRxGate.set();
+        port_.wake();
+        if (record_.m_pWatcher.joinable()) record_.m_pWatcher.join();
+        record_.m_hStopEvent.set();
+        if (port_.isOpen()) port_.close();
+    }
+    SetOutcome(DownloadOutcome::Cancelled);
+    if (!test) {
+        window_.enableDownloadButton(true);
+        window_.setDownloadButtonText("Download");
+    }
+    window_.enableQuitButton(true);
+    window_.enablePortList(true);
+    return true;
+}
+
+}  // namespace tavrin

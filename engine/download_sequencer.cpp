@@ -1,0 +1,273 @@
+#include <algorithm>
+#include <string>
+
+#include "engine/download_engine.h"
+#include "engine/download_states.h"
+#include "engine/line_settings.h"
+#include "engine/packets.h"
+
+namespace tavrin {
+namespace {
+
+constexpr const char* kOpenFail = "Open CommPort Fail";
+constexpr const char* kWriteFail = "Write CommPort Fail";
+constexpr const char* kFileError = "文件出错";
+
+std::uint16_t BlockCount(std::uint32_t remaining) {
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(remaining, kMaxBlockData));
+}
+
+}  // namespace
+
+DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
+    bool opened = false;
+    {
+        std::lock_guard lock(portMutex_);
+        if (stopping_) return PortWork::Stopped;
+        ClosePortSessionLocked();
+        // Raised before the watcher starts, so that it watches this session
+        // instead of finding the flag down and ending at once.
+        record_.m_bRunning = 1;
+        opened = OpenPortLocked(record_.m_strPort, setting);
+        if (!opened) record_.m_bRunning = 0;
+    }
+    if (opened) return PortWork::Done;
+    EndDownload(DownloadOutcome::OpenFailed, kOpenFail);
+    return PortWork::Ended;
+}
+
+DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t written = 0;
+    {
+        std::lock_guard lock(portMutex_);
+        if (stopping_) return PortWork::Stopped;
+        written = port_.isOpen() ? port_.write(bytes, count) : 0;
+        stepEnd_ = clock_.now();
+    }
+    if (written == count) return PortWork::Done;
+    EndDownload(DownloadOutcome::WriteFailed, kWriteFail);
+    return PortWork::Ended;
+}
+
+DownloadEngine::ImageBytes DownloadEngine::ReadImage(std::uint64_t offset, std::size_t count, std::uint8_t* out) {
+    switch (ReadImageBytes(record_.m_strImagePath, offset, count, out, imageIdentity_)) {
+        case ImageRead::Ok: return ImageBytes::Read;
+        case ImageRead::CannotOpen: return ImageBytes::Retry;
+        case ImageRead::Short:
+        case ImageRead::Changed: break;
+    }
+    EndDownload(DownloadOutcome::FileError, kFileError);
+    return ImageBytes::Ended;
+}
+
+void DownloadEngine::DownloadStep() {
+    StateRecord& r = record_;
+    const ImageHeader& h = r.m_header;
+    std::uint8_t packet[kPacketBufferSize];
+    std::uint8_t product[kProductTypeSize];
+    stepEnd_ = clock_.now();
+
+    switch (r.m_nState) {
+        case state::kBootErase:
+            if (Reopen(S115O) != PortWork::Done) return;
+            if (Send(packet, BuildErase(packet)) != PortWork::Done) return;
+            Status("EB01");
+            r.m_nState = state::kBootIdentify;
+            return;
+
+        case state::kBootIdentify:
+            Status("Product Type...");
+            if (ReadImage(kProductTypeOffset, kProductTypeSize, product) != ImageBytes::Read) return;
+            if (Send(packet, BuildBootIdentify(packet, product)) != PortWork::Done) return;
+            r.m_nState = state::kBootSize;
+            r.m_nSentInSection = 0;
+            return;
+
+        case state::kBootSize: {
+            const std::uint32_t bootLength = readLe32(&h.bytes[40]);
+            if (Send(packet, BuildBootSize(packet, bootLength)) != PortWork::Done) return;
+            r.m_nState = state::kBootBlocks;
+            r.m_nSentInSection = 0;
+            r.m_nBootLength = bootLength;
+            // The bar follows the boot blocks; state 2 sets the main range.
+            r.m_nTotalSent = 0;
+            if (!stopping_) window_.setProgressRange(bootLength);
+            Progress(0);
+            return;
+        }
+
+        case state::kBootBlocks:
+            StepBootBlocks();
+            return;
+
+        case state::kBootBreak:
+            if (Reopen(S20O) != PortWork::Done) return;
+            if (Send(packet, BuildBreak(packet)) != PortWork::Done) return;
+            r.m_nState = state::kBootNullFrame;
+            return;
+
+        case state::kBootNullFrame:
+            if (Reopen(S250O) != PortWork::Done) return;
+            if (Send(packet, BuildNullFrame(packet)) != PortWork::Done) return;
+            r.m_nState = state::kBootBackTo20k;
+            return;
+
+        case state::kBootBackTo20k:
+            if (Reopen(S20O) != PortWork::Done) return;
+            r.m_nState = state::kEntryBreak;
+            StepEntryBreak();
+            return;
+
+        case state::kEntryBreak:
+            StepEntryBreak();
+            return;
+
+        case state::kEntryFrame:
+            if (Reopen(S250N) != PortWork::Done) return;
+            if (Send(packet, BuildEntryFrame(packet)) != PortWork::Done) return;
+            Status("Start 2...");
+            r.m_nState = state::kSignature;
+            return;
+
+        case state::kSignature:
+            // An unreadable image leaves the state at 0, so the retry
+            // reopens the port again first.
+            if (Reopen(S115O) != PortWork::Done) return;
+            if (ReadImage(kProductTypeOffset, kProductTypeSize, product) != ImageBytes::Read) return;
+            if (Send(packet, BuildSignatureAndProduct(packet, product)) != PortWork::Done) return;
+            Status("PD...");
+            r.m_nState = state::kSignatureBlock;
+            return;
+
+        case state::kSignatureBlock:
+            // The devices expect the third product-type byte in the eighth
+            // place: it is what the signature packet left there.
+            if (Send(packet, BuildSignatureBlock(packet, h.productType()[2])) != PortWork::Done) return;
+            r.m_nState = state::kIdentify;
+            return;
+
+        case state::kIdentify:
+            if (ReadImage(kProductTypeOffset, kProductTypeSize, product) != ImageBytes::Read) return;
+            if (Send(packet, BuildIdentify(packet, product)) != PortWork::Done) return;
+            r.m_nState = state::kSize;
+            return;
+
+        case state::kSize: {
+            std::uint32_t total = h.payloadLength();
+            r.m_nSection = 0;
+            if (r.m_bHasBoot) {
+                total -= r.m_nBootLength;
+                r.m_nSection = 1;
+            }
+            r.m_nDownloadTotal = total;
+            if (Send(packet, BuildSize(packet, total)) != PortWork::Done) return;
+            r.m_nSectionCount = h.sectionCount();
+            r.m_nSentInSection = 0;
+            r.m_nTotalSent = 0;
+            r.m_nState = state::kStart;
+            if (!stopping_) window_.setProgressRange(total);
+            Progress(0);
+            return;
+        }
+
+        case state::kStart:
+            if (Send(packet, BuildStart(packet)) != PortWork::Done) return;
+            Status("Start...");
+            r.m_nState = state::kFirstBlock;
+            return;
+
+        case state::kWaitForDevice:
+            r.m_nState = state::kFinished;
+            return;
+
+        default:
+            StepBlockPhase();
+            return;
+    }
+}
+
+void DownloadEngine::StepEntryBreak() {
+    std::uint8_t packet[kPacketBufferSize];
+    // Under whatever setting the port has: S100E at the start of the entry
+    // path, S20O after the boot path.
+    if (Send(packet, BuildBreak(packet)) != PortWork::Done) return;
+    Status("Start 1...");
+    record_.m_nState = state::kEntryFrame;
+}
+
+void DownloadEngine::StepBootBlocks() {
+    StateRecord& r = record_;
+    std::uint8_t packet[kPacketBufferSize];
+    std::uint8_t data[kMaxBlockData];
+    Status("Wrt BM...");
+    const std::uint32_t sent = r.m_nSentInSection;
+    const std::uint32_t bootLength = r.m_nBootLength;
+    if (sent == bootLength) {
+        if (Send(packet, BuildReset(packet)) != PortWork::Done) return;
+        Status("BOOT START...");
+        r.m_nState = state::kBootBreak;
+        return;
+    }
+    const std::uint16_t n = BlockCount(bootLength - sent);
+    const std::uint64_t offset = std::uint64_t(readLe32(&r.m_header.bytes[32])) + sent;
+    if (ReadImage(offset, n, data) != ImageBytes::Read) return;
+    if (Send(packet, BuildBootBlock(packet, kBootLoadAddress + sent, data, n)) != PortWork::Done) return;
+    r.m_nSentInSection = sent + n;
+    r.m_nTotalSent += n;
+    Progress(r.m_nTotalSent);
+}
+
+void DownloadEngine::StepBlockPhase() {
+    StateRecord& r = record_;
+    std::uint8_t packet[kPacketBufferSize];
+    std::uint8_t data[kMaxBlockData];
+    const std::uint32_t count = r.m_nSectionCount;
+    std::int32_t section = r.m_nSection;
+
+    // The status names the section current when the step began; the boot
+    // section is entry 0 and is not counted.
+    const bool boot = r.m_bHasBoot;
+    Status("Downloading... " + std::to_string(boot ? section : section + 1) + "/" +
+           std::to_string(boot ? count - 1 : count));
+    r.m_nState = r.m_nState + 1;
+
+    // The header is the file's: an index past the table ends the download
+    // rather than reading past the 256 bytes.
+    if (section < 0 || std::size_t(section) >= kMaxSections) {
+        EndDownload(DownloadOutcome::FileError, kFileError);
+        return;
+    }
+    SectionEntry entry = r.m_header.section(std::size_t(section));
+    const bool advance = r.m_nSentInSection == entry.length;  // at most one advance per step
+    if (advance) {
+        ++section;
+        r.m_nSection = section;
+        r.m_nSentInSection = 0;
+    }
+    if (std::uint32_t(section) == count) {
+        r.m_nState = state::kWaitForDevice;
+        if (Send(packet, BuildEnd(packet)) != PortWork::Done) return;
+        Status("Waitting for Reset...");
+        return;
+    }
+    if (std::size_t(section) >= kMaxSections) {
+        EndDownload(DownloadOutcome::FileError, kFileError);
+        return;
+    }
+    if (advance) entry = r.m_header.section(std::size_t(section));
+    if (r.m_nState >= state::kEntryBreak) {
+        // The state word has no room for more block steps.
+        EndDownload(DownloadOutcome::FileError, kFileError);
+        return;
+    }
+
+    const std::uint32_t sent = r.m_nSentInSection;
+    const std::uint16_t n = BlockCount(entry.length - sent);
+    if (ReadImage(std::uint64_t(entry.fileOffset) + sent, n, data) != ImageBytes::Read) return;
+    if (Send(packet, BuildDataBlock(packet, entry.address + sent, data, n)) != PortWork::Done) return;
+    r.m_nSentInSection = sent + n;
+    r.m_nTotalSent += n;
+    Progress(r.m_nTotalSent);
+}
+
+}  // namespace tavrin

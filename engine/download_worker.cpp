@@ -1,0 +1,85 @@
+#include "engine/download_engine.h"
+#include "engine/download_states.h"
+#include "engine/packets.h"
+
+namespace tavrin {
+
+void DownloadEngine::WorkerMain() {
+    DownloadWorker();
+    {
+        std::lock_guard lock(idleMutex_);
+        busy_ = false;
+    }
+    idleChanged_.notify_all();
+}
+
+int DownloadEngine::DownloadWorker() {
+    StateRecord& r = record_;
+    if (r.m_nState == state::kTestCode) return SendTestCode();
+
+    ended_ = false;
+    stepEnd_ = clock_.now();
+    while (r.m_nState != state::kTestCode) {
+        // The delay runs from the end of the previous step's write, so the
+        // gap on the wire is the protocol's delay and not more.
+        const Clock::TimePoint deadline = stepEnd_ + DelayBeforeState(r.m_nState);
+        const Clock::TimePoint now = clock_.now();
+        const Clock::Duration delay = deadline > now ? deadline - now : Clock::Duration::zero();
+        if (clock_.waitForStop(r.m_hStopEvent, delay)) {
+            r.m_hStopEvent.reset();
+            return 0;
+        }
+        if (r.m_bRunning != 1) {
+            // Cancel has cleared the flag and is about to set the stop event.
+            stepEnd_ = clock_.now();
+            continue;
+        }
+        if (r.m_nState == state::kFinished) {
+            Status("Download Complete!");
+            FinishDownload();
+            SetOutcome(DownloadOutcome::Complete);
+            return 0;
+        }
+        DownloadStep();
+        if (ended_) return 0;
+    }
+    return 0;
+}
+
+void DownloadEngine::FinishDownload() {
+    window_.enableDownloadButton(false);
+    ClosePortSession();
+    window_.enableDownloadButton(true);
+    window_.setDownloadButtonText("Download");
+    window_.enableQuitButton(true);
+    window_.enablePortList(true);
+}
+
+int DownloadEngine::SendTestCode() {
+    std::uint8_t packet[kPacketBufferSize];
+    if (Send(packet, BuildTestCode(packet)) != PortWork::Done) return 0;
+    Status("Send Test Code !");
+    ClosePortSession();
+    window_.enablePortList(true);
+    SetOutcome(DownloadOutcome::Complete);
+    return 0;
+}
+
+void DownloadEngine::EndDownload(DownloadOutcome outcome, const char* message) {
+    ended_ = true;
+    SetOutcome(outcome);
+    {
+        std::lock_guard lock(portMutex_);
+        ClosePortSessionLocked();
+    }
+    if (stopping_) return;  // Cancel has already put the window back
+    window_.messageBox(message, MessageButtons::Ok);
+    if (!testRun_) {
+        window_.enableDownloadButton(true);
+        window_.setDownloadButtonText("Download");
+    }
+    window_.enableQuitButton(true);
+    window_.enablePortList(true);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,57 @@
+#include <system_error>
+
+#include "engine/download_engine.h"
+
+namespace tavrin {
+
+bool DownloadEngine::OpenPort(const std::string& portName, Parity parity, std::uint32_t baud) {
+    std::lock_guard lock(portMutex_);
+    return OpenPortLocked(portName, LineSetting{baud, parity});
+}
+
+std::size_t DownloadEngine::WritePort(const std::uint8_t* bytes, std::size_t count) {
+    std::lock_guard lock(portMutex_);
+    if (!port_.isOpen()) return 0;
+    return port_.write(bytes, count);
+}
+
+void DownloadEngine::ClosePortSession() {
+    std::lock_guard lock(portMutex_);
+    ClosePortSessionLocked();
+}
+
+bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetting& setting) {
+    if (port_.isOpen() || record_.m_pWatcher.joinable()) {
+        // A session left open would leave its watcher behind; close it, but
+        // keep the caller's flag.
+        const int running = record_.m_bRunning;
+        ClosePortSessionLocked();
+        record_.m_bRunning = running;
+    }
+    PortResult opened = port_.open(portName, setting);
+    if (!opened) {
+        std::lock_guard lock(errorMutex_);
+        lastPortError_ = opened.reason;
+        return false;
+    }
+    try {
+        record_.m_pWatcher = std::thread([this] { RxWatcherThread(); });
+    } catch (const std::system_error& e) {
+        port_.close();
+        std::lock_guard lock(errorMutex_);
+        lastPortError_ = std::string("cannot start the receive watcher: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+void DownloadEngine::ClosePortSessionLocked() {
+    // The flag goes first so that the woken watcher ends at its loop test.
+    record_.m_bRunning = 0;
+    record_.m_hRxGate.set();
+    port_.wake();
+    if (record_.m_pWatcher.joinable()) record_.m_pWatcher.join();
+    if (port_.isOpen()) port_.close();
+}
+
+}  // namespace tavrin

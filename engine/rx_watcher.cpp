@@ -1,0 +1,21 @@
+#include "engine/download_engine.h"
+
+namespace tavrin {
+
+// Nobody reads the answer bytes, so once some arrived the queue stays
+// non-empty and the watcher waits on the gate, which only a closing session
+// opens: one notification at the first arrival, one at the close.
+int DownloadEngine::RxWatcherThread() {
+    while (record_.m_bRunning != 0) {
+        if (port_.bytesWaiting() >= 1) {
+            record_.m_hRxGate.wait();
+            record_.m_hRxGate.reset();
+            window_.notifyDataArrived();
+        } else if (port_.waitForInput() == InputWait::Failed) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace tavrin

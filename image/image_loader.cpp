@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -102,6 +103,13 @@ std::string invalidReason(const ImageHeader& header, std::uint64_t fileSize) {
 
 ImageLoad LoadImage(const std::string& path) {
     ImageLoad load;
+    // A directory or a device would read as an empty image; it is not one.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        load.status = LoadStatus::CannotOpen;
+        load.reason = path + " is not a regular file";
+        return load;
+    }
     File f(std::fopen(path.c_str(), "rb"));
     if (!f) {
         load.status = LoadStatus::CannotOpen;

@@ -1,0 +1,110 @@
+#pragma once
+// Builds image files for tests, byte by byte, independently of the program's
+// own code: header, section table (boot entry first), section bytes, payload
+// length and CRC-32. Also a temporary file that removes itself.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin::testimage {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline std::uint32_t BitwiseCrc32(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+inline void Put32(Bytes& image, std::size_t offset, std::uint32_t v) {
+    if (image.size() < offset + 4) image.resize(offset + 4);
+    for (int i = 0; i < 4; ++i) image[offset + i] = std::uint8_t(v >> (8 * i));
+}
+
+inline std::uint32_t Get32(const Bytes& image, std::size_t offset) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(image[offset + i]) << (8 * i);
+    return v;
+}
+
+// Sets the payload length to `length` (default: the rest of the file) and the
+// stored CRC to that of the payload bytes the file holds.
+inline void Seal(Bytes& image, std::optional<std::uint32_t> length = std::nullopt) {
+    const std::uint32_t l = length.value_or(std::uint32_t(image.size() - 32));
+    Put32(image, 0, l);
+    const std::size_t have = image.size() > 32 ? image.size() - 32 : 0;
+    Put32(image, 4, l == 0 ? 0 : BitwiseCrc32(image.data() + 32, std::min<std::size_t>(l, have)));
+}
+
+struct Section {
+    std::uint32_t address = 0;
+    Bytes bytes;
+};
+
+inline Bytes Filled(std::size_t n, std::uint8_t seed = 1) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = std::uint8_t(seed + i * 7);
+    return b;
+}
+
+struct ImageSpec {
+    std::string product = "PLAIN";  // copied into the 16 product bytes, zero-padded
+    std::optional<Bytes> boot;
+    std::vector<Section> sections;
+};
+
+inline Bytes BuildImage(const ImageSpec& spec) {
+    std::vector<Section> entries;
+    if (spec.boot) entries.push_back({0xFFFFFFFF, *spec.boot});
+    entries.insert(entries.end(), spec.sections.begin(), spec.sections.end());
+    Bytes image(32 + 16 * entries.size(), 0);
+    Put32(image, 12, std::uint32_t(entries.size()));
+    for (std::size_t i = 0; i < spec.product.size() && i < 16; ++i) image[16 + i] = std::uint8_t(spec.product[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Put32(image, 32 + 16 * i, std::uint32_t(image.size()));
+        Put32(image, 32 + 16 * i + 4, entries[i].address);
+        Put32(image, 32 + 16 * i + 8, std::uint32_t(entries[i].bytes.size()));
+        image.insert(image.end(), entries[i].bytes.begin(), entries[i].bytes.end());
+    }
+    Seal(image);
+    return image;
+}
+
+// A file in the test's temporary directory, removed when this goes.
+class TempFile {
+public:
+    explicit TempFile(const Bytes& content = {}) {
+        std::string pattern = std::string(::testing::TempDir()) + "tavrin-XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) close(fd);
+        path_ = pattern;
+        Write(content);
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    void Write(const Bytes& content) const {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace tavrin::testimage

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/download_plan.h"
+#include "engine/download_states.h"
+
+namespace tavrin {
+namespace {
+
+// A header with the given section lengths (entry 0 the boot section when
+// `boot`) and payload length `l`; offsets do not matter to the plan.
+ImageHeader headerWith(std::uint32_t l, const std::vector<std::uint32_t>& lengths, bool boot = false) {
+    ImageHeader h;
+    writeLe32(&h.bytes[0], l);
+    writeLe32(&h.bytes[12], std::uint32_t(lengths.size()));
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        writeLe32(&h.bytes[32 + 16 * i + 4], (boot && i == 0) ? kBootMarker : 0x2000u);
+        writeLe32(&h.bytes[32 + 16 * i + 8], lengths[i]);
+    }
+    return h;
+}
+
+// Seconds for `bytes` characters of 11 bits at `baud`.
+double wire(double bytes, double baud) { return bytes * 11 / baud; }
+
+// Main phase with one block of 1 byte, by hand: delays 0 [0.1], 50002 [10],
+// 1 [1], 2 [0.02], 3 [0.02], 4 [20], End at 5 [0.1], 60000 [10], 60001 [0.1];
+// packets 21 + 100 + 19 + 7 + 5 + (1 + 9) + 3 bytes at 115200.
+const double kMainOneByte = 41.34 + wire(165, 115200);
+
+TEST(DownloadPlan, EachPathByHand) {
+    const DownloadPlan plain = PlanDownload(headerWith(17, {1}), false);
+    EXPECT_EQ(plain.sequence, EntrySequence::Plain);
+    EXPECT_EQ(plain.downloadTotal, 17u);
+    EXPECT_EQ(plain.blockCount, 1u);
+    EXPECT_EQ(plain.bootBlockCount, 0u);
+    EXPECT_NEAR(plain.estimatedSeconds, kMainOneByte, 1e-9);
+
+    // Break at S100E [0], entry frame at S250N [0.02].
+    const DownloadPlan entry = PlanDownload(headerWith(17, {1}), true);
+    EXPECT_EQ(entry.sequence, EntrySequence::Entry);
+    EXPECT_NEAR(entry.estimatedSeconds, kMainOneByte + 0.02 + wire(1, 100000) + wire(513, 250000), 1e-9);
+
+    // Boot of 1500 bytes (blocks of 1024 and 476): 80000 [0.1] erase 8,
+    // 80001 [5] 19, 80002 [0.1] 7, 80003 [0.1] x3: 1033, 485, reset 5,
+    // 80004 [1] break at S20O, 80005 [0.1] null frame, 80006 [0.1] break at
+    // S20O, 50001 [0.02] entry frame. The family flag does not matter.
+    const DownloadPlan boot = PlanDownload(headerWith(1533, {1500, 1}, true), true);
+    EXPECT_EQ(boot.sequence, EntrySequence::Boot);
+    EXPECT_EQ(boot.downloadTotal, 33u);
+    EXPECT_EQ(boot.blockCount, 1u);
+    EXPECT_EQ(boot.bootBlockCount, 2u);
+    const double bootPath = 6.72 + wire(8 + 19 + 7 + 1033 + 485 + 5, 115200) + wire(2, 20000) + wire(1026, 250000);
+    EXPECT_NEAR(boot.estimatedSeconds, kMainOneByte + bootPath, 1e-9);
+}
+
+TEST(DownloadPlan, BlockPhaseCountsFullBlocksEmptySectionsAndEnd) {
+    // 2049 bytes: 1024, 1024, 1; then a zero block for the empty section; then 3.
+    const DownloadPlan plan = PlanDownload(headerWith(2100, {2049, 0, 3}), false);
+    EXPECT_EQ(plan.blockCount, 5u);
+    const double mainWithoutBlocks = 41.34 - 0.1 + wire(155, 115200);  // kMainOneByte less its one block and delay
+    const double blocks = 4 * 0.1 + wire(2052 + 5 * 9, 115200);
+    EXPECT_NEAR(plan.estimatedSeconds, mainWithoutBlocks + 0.1 + blocks, 1e-9);
+}
+
+TEST(DownloadPlan, SecondsRemaining) {
+    const DownloadPlan plan = PlanDownload(headerWith(1533, {1500, 1}, true), false);
+    EXPECT_NEAR(SecondsRemaining(plan, state::kBootErase, 0), plan.estimatedSeconds, 1e-9);
+    EXPECT_NEAR(SecondsRemaining(plan, state::kFinished, 0), 0.1, 1e-9);
+    EXPECT_NEAR(SecondsRemaining(plan, state::kWaitForDevice, 0), 10.1, 1e-9);
+    // About to send End: its delay, 3 bytes, then the wait for the device and completion.
+    EXPECT_NEAR(SecondsRemaining(plan, state::kFirstBlock + 1, 1), 0.1 + wire(3, 115200) + 10.1, 1e-9);
+    // Both boot blocks out: Reset, then the rest of the boot path and the main phase.
+    EXPECT_NEAR(SecondsRemaining(plan, state::kBootBlocks, 2),
+                0.1 + wire(5, 115200) + 1.22 + wire(2, 20000) + wire(1026, 250000) + kMainOneByte, 1e-9);
+    EXPECT_EQ(SecondsRemaining(plan, state::kTestCode, 0), 0);
+    EXPECT_EQ(SecondsRemaining(plan, state::kEntryBreak, 0), 0) << "the boot path runs 50000 inside 80006";
+
+    // Time only goes down as the download moves on.
+    const std::vector<std::pair<std::int32_t, std::uint32_t>> order = {
+        {80000, 0}, {80001, 0}, {80002, 0}, {80003, 0}, {80003, 1}, {80003, 2}, {80004, 0}, {80005, 0},
+        {80006, 0}, {50001, 0}, {0, 0}, {50002, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {60000, 0}, {60001, 0}};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(SecondsRemaining(plan, order[i].first, order[i].second),
+                  SecondsRemaining(plan, order[i - 1].first, order[i - 1].second))
+            << "state " << order[i].first;
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,150 @@
+#include "engine/support/recording_window.h"
+
+namespace tavrin::testing {
+
+void RecordingWindow::add(std::string entry) { log_.push_back(std::move(entry)); }
+
+void RecordingWindow::setStatusText(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    statuses_.push_back(text);
+    add("status " + text);
+}
+
+void RecordingWindow::setProgressRange(std::uint32_t high) {
+    std::lock_guard lock(mutex_);
+    range_ = high;
+    add("range " + std::to_string(high));
+}
+
+void RecordingWindow::setProgressPosition(std::uint32_t position) {
+    std::lock_guard lock(mutex_);
+    positions_.push_back(position);
+    add("position " + std::to_string(position));
+}
+
+void RecordingWindow::enableDownloadButton(bool enabled) {
+    std::lock_guard lock(mutex_);
+    downloadEnabled_ = enabled;
+    add(enabled ? "download on" : "download off");
+}
+
+void RecordingWindow::setDownloadButtonText(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    downloadText_ = text;
+    add("download-text " + text);
+}
+
+void RecordingWindow::enableQuitButton(bool enabled) {
+    std::lock_guard lock(mutex_);
+    quitEnabled_ = enabled;
+    add(enabled ? "quit on" : "quit off");
+}
+
+void RecordingWindow::enablePortList(bool enabled) {
+    std::lock_guard lock(mutex_);
+    portListEnabled_ = enabled;
+    add(enabled ? "ports on" : "ports off");
+}
+
+std::optional<std::string> RecordingWindow::selectedPortText() {
+    std::lock_guard lock(mutex_);
+    return port_;
+}
+
+MessageAnswer RecordingWindow::messageBox(const std::string& text, MessageButtons) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(text);
+        add("box " + text);
+        hook = boxHook_;
+    }
+    if (hook) hook(text);
+    std::lock_guard lock(mutex_);
+    if (answers_.empty()) return MessageAnswer::Ok;
+    const MessageAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+void RecordingWindow::selectPort(std::optional<std::string> port) {
+    std::lock_guard lock(mutex_);
+    port_ = std::move(port);
+}
+
+void RecordingWindow::answerNext(MessageAnswer answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(answer);
+}
+
+void RecordingWindow::onMessageBox(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    boxHook_ = std::move(hook);
+}
+
+std::vector<std::string> RecordingWindow::log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<std::string> RecordingWindow::statusTexts() const {
+    std::lock_guard lock(mutex_);
+    return statuses_;
+}
+
+std::vector<std::string> RecordingWindow::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+std::vector<std::uint32_t> RecordingWindow::positions() const {
+    std::lock_guard lock(mutex_);
+    return positions_;
+}
+
+std::string RecordingWindow::status() const {
+    std::lock_guard lock(mutex_);
+    return statuses_.empty() ? std::string() : statuses_.back();
+}
+
+std::uint32_t RecordingWindow::progressRange() const {
+    std::lock_guard lock(mutex_);
+    return range_;
+}
+
+std::uint32_t RecordingWindow::progressPosition() const {
+    std::lock_guard lock(mutex_);
+    return positions_.empty() ? 0 : positions_.back();
+}
+
+bool RecordingWindow::downloadEnabled() const {
+    std::lock_guard lock(mutex_);
+    return downloadEnabled_;
+}
+
+std::string RecordingWindow::downloadText() const {
+    std::lock_guard lock(mutex_);
+    return downloadText_;
+}
+
+bool RecordingWindow::quitEnabled() const {
+    std::lock_guard lock(mutex_);
+    return quitEnabled_;
+}
+
+bool RecordingWindow::portListEnabled() const {
+    std::lock_guard lock(mutex_);
+    return portListEnabled_;
+}
+
+bool RecordingWindow::idle() const {
+    std::lock_guard lock(mutex_);
+    return downloadEnabled_ && downloadText_ == "Download" && quitEnabled_ && portListEnabled_;
+}
+
+bool RecordingWindow::busy() const {
+    std::lock_guard lock(mutex_);
+    return downloadText_ == "Cancel" && !quitEnabled_ && !portListEnabled_;
+}
+
+}  // namespace tavrin::testing

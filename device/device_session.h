@@ -1,0 +1,70 @@
+#pragma once
+// The device's side of the protocol: takes the packets of one session in
+// order, refuses each that a device would not take (bad CRC, wrong line
+// setting for its kind, out of order, too soon after the previous one, bad
+// contents), and keeps what the accepted ones carry. Pure.
+
+#include <cstdint>
+#include <vector>
+
+#include "device/device_verdict.h"
+#include "device/received_packet.h"
+
+namespace tavrin::device {
+
+class DeviceSession {
+public:
+    // `gapTolerance`: how much shorter than the protocol's least gap a gap may
+    // look before it counts as too soon; it covers the device's own delay in
+    // noticing bytes, not the sender's.
+    explicit DeviceSession(Clock::Duration gapTolerance = std::chrono::milliseconds(1)) : gapTolerance_(gapTolerance) {}
+
+    PacketRecord accept(const ReceivedPacket& packet);
+
+    // End has come, taken or not: nothing more belongs to this download.
+    bool ended() const { return endArrived_; }
+    DeviceVerdict verdict() const;
+    const std::vector<PacketRecord>& records() const { return records_; }
+
+    // What may come next in the protocol.
+    enum class Expect {
+        Anything,  // a download's first packet, or the test code
+        BootIdentify,
+        BootSize,
+        BootBlockOrReset,
+        BootBreak,
+        NullFrame,
+        SecondBreak,
+        EntryFrame,
+        SignatureAndProduct,
+        SignatureBlock,
+        Identify,
+        Size,
+        Start,
+        FirstBlockOrEnd,
+        BlockOrEnd,
+        Nothing,  // End has come
+    };
+
+private:
+    std::string judge(const ReceivedPacket& packet, PacketRecord& record);
+    std::string checkContents(const ReceivedPacket& packet);
+    std::string takeContents(const ReceivedPacket& packet);
+    std::string takeProduct(const std::uint8_t* productType);
+
+    Clock::Duration gapTolerance_;
+    Expect expect_ = Expect::Anything;
+    DeviceVerdict verdict_;
+    std::vector<PacketRecord> records_;
+    SectionAssembler sections_;
+    bool endArrived_ = false;
+    // The previous packet, as far as the gap before the next one needs it.
+    struct Previous {
+        Clock::TimePoint at;
+        std::size_t length;
+        std::optional<LineSetting> setting;
+    };
+    std::optional<Previous> previous_;
+};
+
+}  // namespace tavrin::device

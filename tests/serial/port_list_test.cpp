@@ -1,0 +1,110 @@
+// Port names and the port list, the latter read from a sysfs tree built here
+// the way the kernel lays it out.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "serial/port_list.h"
+#include "serial/port_scan.h"
+
+namespace fs = std::filesystem;
+
+namespace tavrin {
+
+bool operator==(const PortInfo& a, const PortInfo& b) {
+    return a.name == b.name && a.devicePath == b.devicePath && a.description == b.description;
+}
+void PrintTo(const PortInfo& p, std::ostream* os) { *os << "{" << p.name << ", " << p.devicePath << ", " << p.description << "}"; }
+
+namespace {
+
+TEST(DevicePathForPortName, ComNamesMapToTheFirstEightLegacyPorts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM1", "/dev/ttyS0"},
+        {"COM8", "/dev/ttyS7"},
+        {"COM9", "COM9"},
+        {"COM10", "COM10"},
+        {"COM0", "COM0"},
+        {"com1", "com1"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"},
+    };
+    for (const auto& [name, path] : cases) EXPECT_EQ(DevicePathForPortName(name), path) << name;
+}
+
+// A sysfs tree: /sys/class/tty/<name> links to the tty's directory under
+// /sys/devices, whose `device` link (absent for virtual ttys) points at the
+// hardware; USB devices carry a `product` file a level or two above.
+class FakeSysfs {
+public:
+    FakeSysfs() : root_(fs::path(::testing::TempDir()) / ("tavrin-sysfs-" + std::to_string(::getpid()))) {
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "class" / "tty");
+    }
+    ~FakeSysfs() { fs::remove_all(root_); }
+    const fs::path& root() const { return root_; }
+
+    void addTty(const std::string& name, const std::string& hardware, const std::string& type = "") {
+        const fs::path ttyDir = hardware.empty() ? root_ / "devices/virtual/tty" / name
+                                                 : root_ / "devices" / hardware / "tty" / name;
+        fs::create_directories(ttyDir);
+        if (!hardware.empty()) fs::create_directory_symlink(fs::relative(root_ / "devices" / hardware, ttyDir), ttyDir / "device");
+        if (!type.empty()) std::ofstream(ttyDir / "type") << type << "\n";
+        fs::create_directory_symlink(fs::relative(ttyDir, root_ / "class/tty"), root_ / "class/tty" / name);
+    }
+    void addProduct(const std::string& usbDevice, const std::string& text) {
+        fs::create_directories(root_ / "devices" / usbDevice);
+        std::ofstream(root_ / "devices" / usbDevice / "product") << text << "\n";
+    }
+
+private:
+    fs::path root_;
+};
+
+std::vector<PortInfo> ComPorts() {
+    std::vector<PortInfo> ports;
+    for (int i = 0; i < 8; ++i) ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), ""});
+    return ports;
+}
+
+TEST(ListPorts, ComPortsThenTheAdaptersPresentSorted) {
+    FakeSysfs sys;
+    const std::string usb = "pci0000:00/0000:00:14.0/usb1";
+    sys.addProduct(usb + "/1-2", "FT232R USB UART");
+    sys.addTty("ttyUSB0", usb + "/1-2/1-2:1.0/ttyUSB0");
+    sys.addProduct(usb + "/1-3", "CP2102 USB to UART Bridge Controller");
+    sys.addTty("ttyUSB10", usb + "/1-3/1-3:1.0/ttyUSB10");
+    sys.addProduct(usb + "/1-1", "Pico");
+    sys.addTty("ttyACM0", usb + "/1-1/1-1:1.0");
+    sys.addTty("ttyS0", "pnp0/00:01", "4");            // a real UART on the board
+    sys.addTty("ttyS1", "platform/serial8250", "0");   // placeholder without a UART
+    sys.addTty("ttyS9", "pci0000:00/0000:00:1e.0", "4");
+    sys.addTty("tty0", "");
+    sys.addTty("ptmx", "");
+
+    std::vector<PortInfo> expected = ComPorts();
+    expected.push_back({"/dev/ttyACM0", "/dev/ttyACM0", "Pico"});
+    expected.push_back({"/dev/ttyS9", "/dev/ttyS9", ""});
+    expected.push_back({"/dev/ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART"});
+    expected.push_back({"/dev/ttyUSB10", "/dev/ttyUSB10", "CP2102 USB to UART Bridge Controller"});
+    EXPECT_EQ(ListPortsUnder(sys.root()), expected);
+}
+
+TEST(ListPorts, LegacyPortWithUsbProductKeepsItsComName) {
+    FakeSysfs sys;
+    sys.addProduct("pci0000:00/usb2/2-1", "Dual RS232");
+    sys.addTty("ttyS3", "pci0000:00/usb2/2-1/2-1:1.0", "4");
+    std::vector<PortInfo> expected = ComPorts();
+    expected[3].description = "Dual RS232";
+    EXPECT_EQ(ListPortsUnder(sys.root()), expected);
+}
+
+TEST(ListPorts, WithoutSysfsOnlyComPorts) {
+    EXPECT_EQ(ListPortsUnder("/nonexistent/tavrin-sysfs"), ComPorts());
+}
+
+}  // namespace
+}  // namespace tavrin

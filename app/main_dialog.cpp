@@ -1,0 +1,393 @@
+#include "app/main_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <algorithm>
+#include <climits>
+
+#include "app/about_dialog.h"
+#include "app/dialog_units.h"
+#include "app/image_filter.h"
+#include "app/resource_ids.h"
+#include "app/serve_while_waiting.h"
+#include "serial/system_serial_port.h"
+
+// The icon lives in a static library's resources, which the linker would
+// drop unless registered by hand.
+static void InitWindowResources() { Q_INIT_RESOURCE(tavrin); }
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kIdlePollMs = 20;
+
+QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter) {
+    return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+}
+
+MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
+                    buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, owner);
+    return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+}  // namespace
+
+DialogServices DefaultDialogServices() {
+    DialogServices services;
+    services.port = CreateSystemSerialPort();
+    services.clock = std::make_unique<SteadyClock>();
+    services.chooseImageFile = ChooseImageFileWithDialog;
+    services.showMessage = ShowMessageBox;
+    services.listPorts = ListPorts;
+    return services;
+}
+
+CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_services(std::move(services)) {
+    InitWindowResources();
+    m_hIcon = QIcon(QString::fromLatin1(ids::kMainIconResource));
+    if (!m_services.port)
+        m_services.port = CreateSystemSerialPort();
+    if (!m_services.clock)
+        m_services.clock = std::make_unique<SteadyClock>();
+    if (!m_services.chooseImageFile)
+        m_services.chooseImageFile = ChooseImageFileWithDialog;
+    if (!m_services.showMessage)
+        m_services.showMessage = ShowMessageBox;
+    if (!m_services.listPorts)
+        m_services.listPorts = ListPorts;
+
+    m_engine = std::make_unique<DownloadEngine>(*this, *m_services.port, *m_services.clock);
+    m_idlePoll.setInterval(kIdlePollMs);
+    connect(&m_idlePoll, &QTimer::timeout, this, &CtavrinDlg::CheckIdle);
+
+    CreateControls();
+    OnInitDialog();
+}
+
+CtavrinDlg::~CtavrinDlg() {
+    m_idlePoll.stop();
+    // The engine's threads may be waiting for this window: serve them while
+    // the engine stops and joins them, before any control goes away.
+    CallEngine([this] {
+        if (m_engine->IsBusy())
+            m_engine->Cancel();
+        m_engine.reset();
+    });
+}
+
+void CtavrinDlg::CreateControls() {
+    setObjectName(QString::fromLatin1(ids::kNameMainDialog));
+    setWindowTitle(QStringLiteral("tavrin v1.2.0.0"));
+    setSizeGripEnabled(false);
+
+    const DialogBaseUnits units = BaseUnitsOf(font());
+
+    // Created in tab order: Quit, Download, port list, image path, Open,
+    // progress bar, status line, product, Test.
+    m_btnQuit = new QPushButton(QStringLiteral("Quit"), this);
+    m_btnQuit->setObjectName(QString::fromLatin1(ids::kNameQuit));
+    m_btnQuit->setGeometry(DialogRect(units, 150, 97, 59, 20));
+
+    m_btnDownload = new QPushButton(QStringLiteral("Download"), this);
+    m_btnDownload->setObjectName(QString::fromLatin1(ids::kNameDownload));
+    m_btnDownload->setGeometry(DialogRect(units, 19, 97, 57, 20));
+    m_btnDownload->setEnabled(false);
+
+    m_cbPort = new QComboBox(this);
+    m_cbPort->setObjectName(QString::fromLatin1(ids::kNamePort));
+    m_cbPort->setEditable(true);
+    m_cbPort->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an item
+    m_cbPort->setCompleter(nullptr);
+    {
+        // The 94 units of the template are the edit field plus its drop-down
+        // list; the field itself keeps the style's height.
+        const QRect area = DialogRect(units, 20, 13, 43, 94);
+        const int fieldHeight = m_cbPort->sizeHint().height();
+        m_cbPort->setGeometry(area.x(), area.y(), area.width(), fieldHeight);
+        const int rowHeight = std::max(1, m_cbPort->fontMetrics().height());
+        m_cbPort->setMaxVisibleItems(std::max(1, (area.height() - fieldHeight) / rowHeight));
+    }
+
+    m_editImagePath = new QLineEdit(this);
+    m_editImagePath->setObjectName(QString::fromLatin1(ids::kNameImagePath));
+    m_editImagePath->setReadOnly(true);
+    m_editImagePath->setGeometry(DialogRect(units, 20, 35, 194, 16));
+
+    m_btnOpen = new QPushButton(QStringLiteral("Open"), this);
+    m_btnOpen->setObjectName(QString::fromLatin1(ids::kNameOpen));
+    m_btnOpen->setGeometry(DialogRect(units, 236, 34, 32, 16));
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QString::fromLatin1(ids::kNameProgress));
+    m_progress->setGeometry(DialogRect(units, 19, 60, 249, 17));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setFocusPolicy(Qt::NoFocus);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QString::fromLatin1(ids::kNameStatic));
+    m_status->setGeometry(DialogRect(units, 22, 81, 113, 16));
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_status->setFocusPolicy(Qt::NoFocus);
+
+    m_editProduct = new QLineEdit(this);
+    m_editProduct->setObjectName(QString::fromLatin1(ids::kNameProduct));
+    m_editProduct->setReadOnly(true);
+    m_editProduct->setGeometry(DialogRect(units, 111, 12, 102, 15));
+
+    m_btnTest = new QPushButton(QStringLiteral("Test"), this);
+    m_btnTest->setObjectName(QString::fromLatin1(ids::kNameTest));
+    m_btnTest->setGeometry(DialogRect(units, 84, 97, 59, 20));
+
+    const QList<QWidget*> tabOrder{m_btnQuit, m_btnDownload, m_cbPort, m_editImagePath,
+                                   m_btnOpen, m_progress, m_status, m_editProduct, m_btnTest};
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    // No push button is the default: Enter on a button presses that button,
+    // elsewhere it is the window's OK command (keyPressEvent).
+    for (QPushButton* button : {m_btnQuit, m_btnDownload, m_btnOpen, m_btnTest}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    connect(m_btnQuit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_btnDownload, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedDownload);
+    connect(m_btnTest, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedTest);
+    connect(m_btnOpen, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedOpen);
+
+    // No system menu on this frame: the About entry lives in the window's
+    // context menu and on F1.
+    m_aboutAction = new QAction(QString::fromUtf8(ids::kAboutMenuText), this);
+    m_aboutAction->setObjectName(QString::fromLatin1(ids::kNameAboutAction));
+    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_aboutAction, &QAction::triggered, this, [this] { OnSysCommand(ids::IDM_ABOUTBOX); });
+    addAction(m_aboutAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    resize(DialogRect(units, 0, 0, 295, 135).size());
+    m_btnQuit->setFocus();
+}
+
+bool CtavrinDlg::OnInitDialog() {
+    setWindowIcon(m_hIcon);
+    FillPortList();
+    return m_engine->Initialise();
+}
+
+void CtavrinDlg::FillPortList() {
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names << QStringLiteral("COM%1").arg(i);
+    for (const PortInfo& port : m_services.listPorts())
+        names << QString::fromStdString(port.name);
+    names.removeDuplicates();
+    // A sorted list, as the classic sorted combo box orders it.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_cbPort->clear();
+    m_cbPort->addItems(names);
+    m_cbPort->setCurrentIndex(0);
+}
+
+void CtavrinDlg::OnSysCommand(int id) {
+    if ((id & ~0xF) == ids::IDM_ABOUTBOX) {
+        CAboutDlg about(this);
+        about.exec();
+    }
+}
+
+void CtavrinDlg::UpdateControls() {
+    m_editImagePath->setText(m_strImagePath);
+    m_editProduct->setText(m_strProduct);
+}
+
+void CtavrinDlg::OnBnClickedOpen() {
+    // The running download reads its image afresh at every step.
+    if (m_engine->IsBusy())
+        return;
+    const QString chosen = m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)));
+    if (chosen.isEmpty())
+        return;
+    const QString path = QFileInfo(chosen).absoluteFilePath();
+    const ImageLoad load = m_engine->LoadImageFile(QFile::encodeName(path).toStdString());
+    switch (load.status) {
+        case LoadStatus::Loaded:
+            m_strImagePath = path;
+            m_strProduct = QString::fromUtf8(load.product.data(), static_cast<qsizetype>(load.product.size()));
+            m_bImageLoaded = true;
+            m_btnDownload->setEnabled(true);
+            UpdateControls();
+            break;
+        case LoadStatus::CannotOpen:
+            // Nothing to tell: the previous image stays loaded and shown.
+            break;
+        case LoadStatus::ChecksumMismatch:
+        case LoadStatus::Invalid:
+            messageBox("文件出错", MessageButtons::Ok);
+            break;
+    }
+}
+
+void CtavrinDlg::OnBnClickedDownload() {
+    if (m_engine->IsBusy()) {
+        CallEngine([this] { m_engine->RequestCancel(); });
+        CheckIdle();
+        return;
+    }
+    StartResult result = StartResult::Busy;
+    CallEngine([this, &result] { result = m_engine->StartDownload(); });
+    if (result == StartResult::Started) {
+        m_btnOpen->setEnabled(false);
+        WatchUntilIdle();
+    }
+}
+
+void CtavrinDlg::OnBnClickedTest() {
+    if (m_engine->IsBusy())
+        return;
+    StartResult result = StartResult::Busy;
+    CallEngine([this, &result] { result = m_engine->StartTest(); });
+    if (result == StartResult::Started)
+        WatchUntilIdle();
+}
+
+void CtavrinDlg::CallEngine(const std::function<void()>& call) {
+    const bool nested = m_inEngineCall;
+    m_inEngineCall = true;
+    RunWhileServingWindow(call);
+    m_inEngineCall = nested;
+}
+
+void CtavrinDlg::WatchUntilIdle() {
+    m_idlePoll.start();
+    CheckIdle();
+}
+
+void CtavrinDlg::CheckIdle() {
+    if (!m_engine || m_engine->IsBusy())
+        return;
+    m_idlePoll.stop();
+    ShowIdle();
+}
+
+void CtavrinDlg::ShowIdle() {
+    // However the worker ended (completion, Cancel, a failed reopen or write),
+    // the window is idle once it is gone.
+    m_btnDownload->setText(QStringLiteral("Download"));
+    m_btnDownload->setEnabled(m_bImageLoaded);
+    m_btnQuit->setEnabled(true);
+    m_cbPort->setEnabled(true);
+    m_btnOpen->setEnabled(true);
+}
+
+bool CtavrinDlg::CloseRefused() const {
+    // Closing ends the program while a worker still uses this window.
+    return m_inEngineCall || (m_engine && m_engine->IsBusy());
+}
+
+void CtavrinDlg::done(int result) {
+    if (CloseRefused())
+        return;
+    QDialog::done(result);
+}
+
+void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        !qobject_cast<QPushButton*>(focusWidget())) {
+        accept();  // the window's OK command
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CtavrinDlg::OnWindowThread(const std::function<void()>& change) {
+    if (QThread::currentThread() == thread()) {
+        change();
+        return;
+    }
+    QMetaObject::invokeMethod(this, change, Qt::BlockingQueuedConnection);
+}
+
+void CtavrinDlg::setStatusText(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    OnWindowThread([this, &shown] {
+        m_status->setText(shown);
+        emit statusTextChanged(shown);
+    });
+}
+
+void CtavrinDlg::setProgressRange(std::uint32_t high) {
+    OnWindowThread([this, high] {
+        m_progressShift = 0;
+        while ((high >> m_progressShift) > static_cast<std::uint32_t>(INT_MAX))
+            ++m_progressShift;
+        m_progress->setRange(0, static_cast<int>(high >> m_progressShift));
+    });
+}
+
+void CtavrinDlg::setProgressPosition(std::uint32_t position) {
+    OnWindowThread([this, position] {
+        // Like the classic control, a position outside the range is clamped.
+        const std::uint32_t scaled = position >> m_progressShift;
+        const int value = static_cast<int>(std::min<std::uint32_t>(scaled, static_cast<std::uint32_t>(m_progress->maximum())));
+        m_progress->setValue(std::max(value, m_progress->minimum()));
+    });
+}
+
+void CtavrinDlg::enableDownloadButton(bool enabled) {
+    OnWindowThread([this, enabled] { m_btnDownload->setEnabled(enabled); });
+}
+
+void CtavrinDlg::setDownloadButtonText(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    OnWindowThread([this, &shown] { m_btnDownload->setText(shown); });
+}
+
+void CtavrinDlg::enableQuitButton(bool enabled) {
+    OnWindowThread([this, enabled] { m_btnQuit->setEnabled(enabled); });
+}
+
+void CtavrinDlg::enablePortList(bool enabled) {
+    OnWindowThread([this, enabled] { m_cbPort->setEnabled(enabled); });
+}
+
+std::optional<std::string> CtavrinDlg::selectedPortText() {
+    std::optional<std::string> port;
+    OnWindowThread([this, &port] {
+        // The port is a list item; text typed into the field that names no
+        // item is not a port.
+        const int index = m_cbPort->findText(m_cbPort->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            port = m_cbPort->itemText(index).toStdString();
+    });
+    return port;
+}
+
+MessageAnswer CtavrinDlg::messageBox(const std::string& text, MessageButtons buttons) {
+    const QString shown = QString::fromStdString(text);
+    MessageAnswer answer = MessageAnswer::Cancel;
+    OnWindowThread([this, &shown, buttons, &answer] { answer = m_services.showMessage(this, shown, buttons); });
+    return answer;
+}
+
+}  // namespace tavrin

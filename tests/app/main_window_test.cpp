@@ -1,0 +1,326 @@
+// The main window as it opens: controls, their places, texts, identifiers,
+// tab order and focus; the port list; the About box; closing while idle.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/dialog_units.h"
+#include "app/image_filter.h"
+#include "app/resource_ids.h"
+#include "app/support/window_fixture.h"
+
+using namespace tavrin;
+using namespace tavrin::apptest;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogUnitsRoundLikeTheDialogMapping_data();
+    void dialogUnitsRoundLikeTheDialogMapping();
+    void controlsSitAtTheirDialogUnitPlaces_data();
+    void controlsSitAtTheirDialogUnitPlaces();
+    void layoutKeepsItsProportionsWithABiggerFont();
+    void startsIdleWithCaptionTextsAndIcon();
+    void tabOrderAndTabStopsFollowTheTemplate();
+    void focusStartsOnQuitAndTabSkipsTheDisabledDownload();
+    void portListMergesMachinePortsSortedWithFirstSelected_data();
+    void portListMergesMachinePortsSortedWithFirstSelected();
+    void onlyTextNamingAListItemIsAPort_data();
+    void onlyTextNamingAListItemIsAPort();
+    void enterInThePortFieldAddsNoItem();
+    void imageFilterBecomesQtFilter_data();
+    void imageFilterBecomesQtFilter();
+    void aboutBoxOpensFromF1AndTheContextMenu();
+    void idleWindowClosesOnEveryCloseRequest_data();
+    void idleWindowClosesOnEveryCloseRequest();
+};
+
+void MainWindowTest::dialogUnitsRoundLikeTheDialogMapping_data() {
+    QTest::addColumn<int>("charWidth");
+    QTest::addColumn<int>("charHeight");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("pixelsX");
+    QTest::addColumn<int>("pixelsY");
+    QTest::newRow("classic 96 dpi font") << 6 << 13 << 295 << 443 << 479;  // 442.5 -> 443, 479.4 -> 479
+    QTest::newRow("half rounds up") << 6 << 12 << 2 << 3 << 3;
+    QTest::newRow("below half rounds down") << 7 << 13 << 1 << 2 << 2;     // 1.75, 1.625
+    QTest::newRow("zero") << 6 << 13 << 0 << 0 << 0;
+    QTest::newRow("200 percent") << 12 << 26 << 135 << 405 << 439;       // 438.75 -> 439
+}
+
+void MainWindowTest::dialogUnitsRoundLikeTheDialogMapping() {
+    QFETCH(int, charWidth);
+    QFETCH(int, charHeight);
+    QFETCH(int, units);
+    const DialogBaseUnits base{charWidth, charHeight};
+    QTEST(DialogUnitsToPixelsX(base, units), "pixelsX");
+    QTEST(DialogUnitsToPixelsY(base, units), "pixelsY");
+}
+
+void MainWindowTest::controlsSitAtTheirDialogUnitPlaces_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("dialogUnits");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("port list") << "IDC_PORT" << QRect(20, 13, 43, 94) << "QComboBox";
+    QTest::newRow("product") << "IDC_PRODUCT" << QRect(111, 12, 102, 15) << "QLineEdit";
+    QTest::newRow("image path") << "IDC_IMAGE_PATH" << QRect(20, 35, 194, 16) << "QLineEdit";
+    QTest::newRow("open") << "IDC_OPEN" << QRect(236, 34, 32, 16) << "QPushButton";
+    QTest::newRow("progress") << "IDC_PROGRESS" << QRect(19, 60, 249, 17) << "QProgressBar";
+    QTest::newRow("status") << "IDC_STATIC" << QRect(22, 81, 113, 16) << "QLabel";
+    QTest::newRow("download") << "IDC_DOWNLOAD" << QRect(19, 97, 57, 20) << "QPushButton";
+    QTest::newRow("test") << "IDC_TEST" << QRect(84, 97, 59, 20) << "QPushButton";
+    QTest::newRow("quit") << "IDCANCEL" << QRect(150, 97, 59, 20) << "QPushButton";
+}
+
+void MainWindowTest::controlsSitAtTheirDialogUnitPlaces() {
+    QFETCH(QString, name);
+    QFETCH(QRect, dialogUnits);
+    QFETCH(QString, className);
+    FakeRig rig;
+    auto* control = rig.window->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+    const DialogBaseUnits base = BaseUnitsOf(rig.window->font());
+    const QRect expected = DialogRect(base, dialogUnits.x(), dialogUnits.y(), dialogUnits.width(), dialogUnits.height());
+    QCOMPARE(control->pos(), expected.topLeft());
+    QCOMPARE(control->width(), expected.width());
+    if (name == QLatin1String("IDC_PORT")) {
+        // The template's height includes the drop-down list: the field is
+        // shorter, the list fills the rest.
+        QVERIFY(control->height() < expected.height());
+        QVERIFY(static_cast<QComboBox*>(control)->maxVisibleItems() >= 3);
+    } else {
+        QCOMPARE(control->height(), expected.height());
+    }
+    QCOMPARE(rig.window->size(), DialogRect(base, 0, 0, 295, 135).size());
+}
+
+void MainWindowTest::layoutKeepsItsProportionsWithABiggerFont() {
+    FakeRig small;
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSizeF(font.pointSizeF() * 2);
+    // The layout is computed from the font the window has when it is built.
+    QApplication::setFont(font);
+    FakeRig rebuilt;
+    QApplication::setFont(original);
+
+    const double widthRatio = double(rebuilt.window->width()) / small.window->width();
+    const double heightRatio = double(rebuilt.window->height()) / small.window->height();
+    QVERIFY2(widthRatio > 1.6 && heightRatio > 1.6, qPrintable(QString::number(widthRatio)));
+    for (const char* name : {"IDC_OPEN", "IDC_PROGRESS", "IDCANCEL", "IDC_PRODUCT"}) {
+        const QWidget* a = small.window->findChild<QWidget*>(name);
+        const QWidget* b = rebuilt.window->findChild<QWidget*>(name);
+        // Every edge stays at the same fraction of the window.
+        QVERIFY2(qAbs(double(a->x()) / small.window->width() - double(b->x()) / rebuilt.window->width()) < 0.02, name);
+        QVERIFY2(qAbs(double(a->y()) / small.window->height() - double(b->y()) / rebuilt.window->height()) < 0.02, name);
+        QVERIFY2(qAbs(double(a->width()) / small.window->width() - double(b->width()) / rebuilt.window->width()) < 0.02,
+                 name);
+    }
+}
+
+void MainWindowTest::startsIdleWithCaptionTextsAndIcon() {
+    FakeRig rig;
+    const Controls c = rig.controls();
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("tavrin v1.2.0.0"));
+    QCOMPARE(rig.window->objectName(), QStringLiteral("IDD_MAIN"));
+    QVERIFY(!rig.window->windowIcon().isNull());
+    QVERIFY(!(rig.window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(rig.window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(c.download->text(), QStringLiteral("Download"));
+    QVERIFY(!c.download->isEnabled());
+    QCOMPARE(c.test->text(), QStringLiteral("Test"));
+    QCOMPARE(c.quit->text(), QStringLiteral("Quit"));
+    QCOMPARE(c.open->text(), QStringLiteral("Open"));
+    QVERIFY(c.status->text().isEmpty());
+    QVERIFY(c.imagePath->text().isEmpty() && c.imagePath->isReadOnly());
+    QVERIFY(c.product->text().isEmpty() && c.product->isReadOnly());
+    QVERIFY(c.port->isEditable() && c.port->isEnabled());
+    QCOMPARE(c.progress->value(), 0);
+    QVERIFY(!c.progress->isTextVisible());
+    // No push button is the default, so Enter never presses a button the focus is not on.
+    for (QPushButton* b : {c.download, c.test, c.quit, c.open})
+        QVERIFY(!b->isDefault() && !b->autoDefault());
+}
+
+void MainWindowTest::tabOrderAndTabStopsFollowTheTemplate() {
+    FakeRig rig;
+    const QStringList order{"IDCANCEL",    "IDC_DOWNLOAD", "IDC_PORT",   "IDC_IMAGE_PATH", "IDC_OPEN",
+                            "IDC_PROGRESS", "IDC_STATIC",   "IDC_PRODUCT", "IDC_TEST"};
+    QStringList chain;
+    QWidget* w = rig.window->findChild<QWidget*>("IDCANCEL");
+    for (int guard = 0; guard < 100 && chain.size() < order.size(); ++guard, w = w->nextInFocusChain()) {
+        if (order.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, order);
+    for (const QString& name : order) {
+        const bool tabStop = rig.window->findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus;
+        const bool expected = name != QLatin1String("IDC_PROGRESS") && name != QLatin1String("IDC_STATIC");
+        QVERIFY2(tabStop == expected, qPrintable(name));
+    }
+}
+
+void MainWindowTest::focusStartsOnQuitAndTabSkipsTheDisabledDownload() {
+    FakeRig rig;
+    const Controls c = rig.controls();
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    QCOMPARE(QApplication::focusWidget(), c.quit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() == c.port || c.port->isAncestorOf(QApplication::focusWidget()));
+}
+
+void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected_data() {
+    QTest::addColumn<QStringList>("machine");
+    QTest::addColumn<QStringList>("items");
+    const QStringList com{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"};
+    QTest::newRow("no adapters") << QStringList{} << com;
+    QTest::newRow("adapters sort before COM, duplicates once")
+        << QStringList{"/dev/ttyUSB0", "COM3", "/dev/ttyACM0"} << (QStringList{"/dev/ttyACM0", "/dev/ttyUSB0"} + com);
+}
+
+void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected() {
+    QFETCH(QStringList, machine);
+    QFETCH(QStringList, items);
+    FakeRig rig([machine] {
+        std::vector<PortInfo> ports;
+        for (const QString& name : machine)
+            ports.push_back({name.toStdString(), name.toStdString(), {}});
+        return ports;
+    });
+    QComboBox* list = rig.controls().port;
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->itemText(i);
+    QCOMPARE(shown, items);
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(rig.window->selectedPortText(), std::optional<std::string>(items.first().toStdString()));
+}
+
+void MainWindowTest::onlyTextNamingAListItemIsAPort_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("port");  // empty: no port
+    QTest::newRow("an item's text") << "COM3" << "COM3";
+    QTest::newRow("no such item") << "COM9" << "";
+    QTest::newRow("part of an item") << "COM" << "";
+    QTest::newRow("other case") << "com3" << "";
+    QTest::newRow("empty field") << "" << "";
+}
+
+void MainWindowTest::onlyTextNamingAListItemIsAPort() {
+    QFETCH(QString, typed);
+    QFETCH(QString, port);
+    FakeRig rig;
+    QComboBox* list = rig.controls().port;
+    list->setCurrentIndex(1);  // COM2 was picked before the typing
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), typed);
+    if (typed.isEmpty())
+        QTest::keyClick(list->lineEdit(), Qt::Key_Backspace);
+    const std::optional<std::string> selected = rig.window->selectedPortText();
+    if (port.isEmpty())
+        QVERIFY2(!selected, selected ? selected->c_str() : "");
+    else
+        QCOMPARE(selected, std::optional<std::string>(port.toStdString()));
+}
+
+void MainWindowTest::enterInThePortFieldAddsNoItem() {
+    FakeRig rig;
+    QComboBox* list = rig.controls().port;
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), "COM9");
+    QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+    QCOMPARE(list->count(), 8);
+    QCOMPARE(list->findText("COM9"), -1);
+}
+
+void MainWindowTest::imageFilterBecomesQtFilter_data() {
+    QTest::addColumn<QString>("classic");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("the program's filter") << QString::fromLatin1(ids::kImageFilterText)
+                                          << "(*.zpr) (*.zpr);;(*.*) (*)";
+    QTest::newRow("several patterns") << "Images|*.zpr;*.bin|" << "Images (*.zpr *.bin)";
+    QTest::newRow("no trailing bar") << "Images|*.zpr" << "Images (*.zpr)";
+    QTest::newRow("unpaired description dropped") << "Images|*.zpr|Odd|" << "Images (*.zpr)";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MainWindowTest::imageFilterBecomesQtFilter() {
+    QFETCH(QString, classic);
+    QTEST(QtFileFilter(classic), "qt");
+}
+
+void MainWindowTest::aboutBoxOpensFromF1AndTheContextMenu() {
+    FakeRig rig;
+    auto* about = rig.window->findChild<QAction*>("IDM_ABOUTBOX");
+    QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("&About tavrin..."));
+    QCOMPARE(about->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(rig.window->actions().contains(about));
+    QCOMPARE(rig.window->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    QString caption, text, okText;
+    bool okIsDefault = false;
+    QSize size;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        size = box->size();
+        if (auto* label = box->findChild<QLabel*>("IDC_ABOUT_TEXT"))
+            text = label->text();
+        if (auto* ok = box->findChild<QPushButton*>("IDOK")) {
+            okText = ok->text();
+            okIsDefault = ok->isDefault();
+            ok->click();
+        }
+    });
+    QTest::keyClick(rig.window.get(), Qt::Key_F1);
+    QCOMPARE(caption, QStringLiteral("About tavrin"));
+    QCOMPARE(text, QStringLiteral("tavrin, Version 1.11"));
+    QCOMPARE(okText, QStringLiteral("OK"));
+    QVERIFY(okIsDefault);
+    QCOMPARE(size, DialogRect(BaseUnitsOf(rig.window->font()), 0, 0, 170, 62).size());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void MainWindowTest::idleWindowClosesOnEveryCloseRequest_data() {
+    QTest::addColumn<QString>("request");
+    QTest::newRow("Quit") << "quit";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Enter in the path box") << "enter";
+    QTest::newRow("window manager") << "close";
+}
+
+void MainWindowTest::idleWindowClosesOnEveryCloseRequest() {
+    QFETCH(QString, request);
+    FakeRig rig;
+    const Controls c = rig.controls();
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    if (request == "quit") {
+        QTest::mouseClick(c.quit, Qt::LeftButton);
+    } else if (request == "esc") {
+        QTest::keyClick(rig.window.get(), Qt::Key_Escape);
+    } else if (request == "enter") {
+        c.imagePath->setFocus();
+        QTest::keyClick(c.imagePath, Qt::Key_Return);
+    } else {
+        rig.window->close();
+    }
+    QVERIFY(!rig.window->isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

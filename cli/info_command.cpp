@@ -1,10 +1,33 @@
+#include <iostream>
+#include <memory>
+#include <string>
+
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/info_report.h"
 
 namespace tavrin::cli {
 
 void AddInfoCommand(CLI::App& app, int& exitCode) {
-    (void)app;
-    (void)exitCode;
+    struct Options {
+        std::string image;
+        bool json = false;
+    };
+    auto options = std::make_shared<Options>();
+    CLI::App* info = app.add_subcommand("info", "Check an image and show what a download of it would do");
+    info->add_option("IMAGE", options->image, "Image file (.zpr)")->required();
+    info->add_flag("--json", options->json, "One JSON object instead of text");
+    info->callback([options, &exitCode] {
+        const ImageLoad load = LoadImage(options->image);
+        if (options->json) {
+            // Product bytes are not always UTF-8; show what cannot be shown as U+FFFD.
+            std::cout << InfoJson(options->image, load).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << "\n";
+        } else {
+            std::cout << InfoText(options->image, load);
+        }
+        exitCode = load.status == LoadStatus::Loaded ? kExitOk : kExitImageRefused;
+    });
 }
 
 }  // namespace tavrin::cli

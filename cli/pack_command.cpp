@@ -1,10 +1,51 @@
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/pack_image.h"
 
 namespace tavrin::cli {
 
 void AddPackCommand(CLI::App& app, int& exitCode) {
-    (void)app;
-    (void)exitCode;
+    struct Options {
+        std::string output;
+        std::string product;
+        std::string boot;
+        std::vector<std::string> sections;
+    };
+    auto options = std::make_shared<Options>();
+    CLI::App* pack = app.add_subcommand("pack", "Write an image file from a product type and section files");
+    pack->add_option("-o,--output", options->output, "Image file to write")->required();
+    pack->add_option("--product", options->product, "Product type text, at most 16 bytes")->required();
+    pack->add_option("--boot", options->boot, "Boot section file (entry 0, sent before the main phase)");
+    pack->add_option("--section", options->sections, "ADDRESS:FILE, address as 0x-hex or decimal; repeat in order")
+        ->required()
+        ->take_all();
+    pack->callback([options, pack, &exitCode] {
+        PackRequest request{options->output, options->product, std::nullopt, {}};
+        if (pack->count("--boot") > 0) request.bootPath = options->boot;
+        for (const std::string& spec : options->sections) {
+            const auto colon = spec.find(':');
+            const auto address = colon == std::string::npos ? std::nullopt : ParseAddress(spec.substr(0, colon));
+            if (!address || colon + 1 == spec.size()) {
+                std::cerr << "pack: --section " << spec << ": expected ADDRESS:FILE with a 32-bit address\n";
+                exitCode = kExitUsage;
+                return;
+            }
+            request.sections.push_back({*address, spec.substr(colon + 1)});
+        }
+        const PackResult result = PackImage(request);
+        if (!result.ok) {
+            std::cerr << "pack: " << result.error << "\n";
+            exitCode = kExitUsage;
+            return;
+        }
+        std::cout << "wrote " << request.output << ": " << result.payloadLength << " payload bytes\n";
+        exitCode = kExitOk;
+    });
 }
 
 }  // namespace tavrin::cli

@@ -11,12 +11,13 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "serial/port_list.h"
 #include "serial/tty_modes.h"
+#include "serial/write_timing.h"
 
 namespace tavrin {
 namespace {
@@ -41,15 +42,6 @@ void SleepUntil(Nanoseconds deadline) {
     ts.tv_nsec = static_cast<long>(deadline % kNanosPerSecond);
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-}
-
-Nanoseconds TransmitTime(std::size_t count, const LineSetting& setting) {
-    if (setting.baud == 0) return 0;
-    const auto bits = static_cast<long double>(count) * setting.bitsPerCharacter();
-    // Rounded up: waiting a nanosecond long is harmless, a nanosecond short is not.
-    const auto nanos = bits * kNanosPerSecond / setting.baud;
-    const auto whole = static_cast<Nanoseconds>(nanos);
-    return whole + (static_cast<long double>(whole) < nanos ? 1 : 0);
 }
 
 int PollTimeoutMs(Nanoseconds deadline) {
@@ -131,8 +123,9 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
     const int fd = fd_.load();
     if (fd < 0) return 0;
     const Nanoseconds start = MonotonicNow();
-    const Nanoseconds giveUp = start + static_cast<Nanoseconds>(count) * 50 * kNanosPerMilli + 2000 * kNanosPerMilli;
-    const Nanoseconds onTheWire = start + TransmitTime(count, setting_);
+    const WriteTiming timing = TimingForWrite(count, setting_);
+    const Nanoseconds giveUp = start + timing.giveUp.count();
+    const Nanoseconds onTheWire = start + timing.onTheWire.count();
 
     std::size_t done = 0;
     while (done < count) {
@@ -157,7 +150,8 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
         if (::ioctl(fd, TIOCOUTQ, &pending) != 0 || pending <= 0) break;
         const Nanoseconds now = MonotonicNow();
         if (now >= giveUp) return 0;
-        const Nanoseconds nap = std::max<Nanoseconds>(TransmitTime(static_cast<std::size_t>(pending), setting_), kNanosPerMilli);
+        const Nanoseconds nap =
+            std::max<Nanoseconds>(TimingForWrite(static_cast<std::size_t>(pending), setting_).onTheWire.count(), kNanosPerMilli);
         SleepUntil(std::min(now + nap, giveUp));
     }
     while (::tcdrain(fd) != 0) {
@@ -206,8 +200,10 @@ InputWait PosixSerialPort::waitForInput() {
             drainWakeups();
             return InputWait::Woken;
         }
-        if (fds[0].revents & POLLIN) return InputWait::DataArrived;
+        // A port that hung up (adapter unplugged) also reports POLLIN, with
+        // nothing to read; calling that data would spin the watcher.
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return InputWait::Failed;
+        if (fds[0].revents & POLLIN) return InputWait::DataArrived;
     }
 }
 

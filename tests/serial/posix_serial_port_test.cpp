@@ -187,6 +187,16 @@ TEST_F(PortOnPty, ClosedPortNeitherWritesNorWaits) {
     EXPECT_EQ(port.write(&byte, 1), 0u);
 }
 
+TEST_F(PortOnPty, DeviceGoneFailsWritesAndWaits) {
+    ASSERT_TRUE(open(S115O).ok());
+    pty.closeMaster();
+    const std::vector<std::uint8_t> testCode(16, 'Z');
+    EXPECT_EQ(port.write(testCode.data(), testCode.size()), 0u);
+    // Not DataArrived: with nothing to read, the watcher would spin on it.
+    EXPECT_EQ(port.waitForInput(), InputWait::Failed);
+    port.close();
+}
+
 TEST_F(PortOnPty, ManySessionsLeaveNoDescriptorBehind) {
     const std::vector<std::uint8_t> testCode(16, 'Z');
     auto systemPort = CreateSystemSerialPort();

@@ -50,6 +50,11 @@ std::vector<std::uint8_t> PtyPair::drain() {
     return bytes;
 }
 
+void PtyPair::closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
 bool PtyPair::answer(const std::vector<std::uint8_t>& bytes) {
     return ::write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }

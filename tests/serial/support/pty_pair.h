@@ -27,6 +27,8 @@ public:
                                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // Everything the port sent so far, without waiting.
     std::vector<std::uint8_t> drain();
+    // The device goes away, as an unplugged adapter does.
+    void closeMaster();
     // The device answers.
     bool answer(const std::vector<std::uint8_t>& bytes);
 

@@ -9,5 +9,6 @@ inline constexpr int kExitImageRefused = 2;  // the image failed its checks
 inline constexpr int kExitOpenFailed = 3;    // "Open CommPort Fail"
 inline constexpr int kExitCancelled = 4;     // Ctrl-C or SIGTERM
 inline constexpr int kExitWriteFailed = 5;   // "Write CommPort Fail" or the image changed mid-download
+inline constexpr int kExitDeviceRefused = 6; // the virtual device rejected a packet or got other firmware
 
 }  // namespace tavrin::cli

@@ -1,0 +1,74 @@
+#pragma once
+// The virtual device: a pseudo-terminal whose far end plays the device. The
+// program under test opens portPath() as its serial port; a thread here reads
+// every byte as it arrives, notes the line setting the port had at that
+// moment (the master shows the slave's setting) and passes the bytes through
+// the framer to a device session.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/device_session.h"
+#include "device/packet_framer.h"
+
+namespace tavrin::device {
+
+struct VirtualDeviceOptions {
+    Clock::Duration silence = std::chrono::milliseconds(10);
+    Clock::Duration gapTolerance = std::chrono::milliseconds(1);
+};
+
+class VirtualDevice {
+public:
+    using Options = VirtualDeviceOptions;
+    using PacketObserver = std::function<void(const PacketRecord&)>;
+
+    // Opens a pseudo-terminal and starts listening; nullptr and `error` when
+    // the system gives none. `observer`, when set, sees every packet as the
+    // device judged it, on the listening thread.
+    static std::unique_ptr<VirtualDevice> Open(std::string& error, PacketObserver observer = {}, Options options = {});
+    ~VirtualDevice();
+    VirtualDevice(const VirtualDevice&) = delete;
+    VirtualDevice& operator=(const VirtualDevice&) = delete;
+
+    const std::string& portPath() const { return path_; }
+
+    // True once End has arrived (taken or not) within `timeout`.
+    bool waitForEnd(Clock::Duration timeout);
+    // True once `count` packets have arrived within `timeout`.
+    bool waitForPackets(std::size_t count, Clock::Duration timeout);
+    // Ends listening; a packet still arriving is taken as it stands.
+    void stop();
+
+    DeviceVerdict verdict() const;
+    std::vector<PacketRecord> records() const;
+    std::uint64_t bytesReceived() const;
+
+private:
+    VirtualDevice(int master, int slave, int wake, std::string path, PacketObserver observer, Options options);
+    void listen();
+    void take(std::vector<ReceivedPacket>& packets);
+
+    int master_;
+    int slave_;  // held open so the master never sees a hang-up between the program's opens
+    int wake_;
+    std::string path_;
+    PacketObserver observer_;
+    Options options_;
+    PacketFramer framer_;  // listening thread only
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    DeviceSession session_;
+    std::uint64_t bytes_ = 0;
+    bool listening_ = true;
+    std::thread thread_;
+};
+
+}  // namespace tavrin::device

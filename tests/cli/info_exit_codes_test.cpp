@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "cli/exit_codes.h"
+#include "cli/support/run_cli.h"
+#include "image/support/image_builder.h"
+
+namespace tavrin {
+namespace {
+
+using namespace testimage;
+using testcli::RunCli;
+
+Bytes goodImage() { return BuildImage({"H8 UNIT", std::nullopt, {{0x100, Filled(700)}}}); }
+
+TEST(InfoCommand, StatusAndExitCodeForEachKindOfImage) {
+    struct Case {
+        const char* name;
+        std::function<Bytes()> make;
+        const char* status;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"good", goodImage, "loaded", cli::kExitOk},
+        {"bad checksum", [] { Bytes b = goodImage(); b.back() ^= 1; return b; }, "checksum_mismatch", cli::kExitImageRefused},
+        {"no sections", [] { Bytes b = goodImage(); Put32(b, 12, 0); Seal(b); return b; }, "invalid", cli::kExitImageRefused},
+        {"empty file", [] { return Bytes{}; }, "invalid", cli::kExitImageRefused},
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.make());
+        const auto run = RunCli({"info", "--json", file.path()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        const auto j = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << c.name << ": " << run.out;
+        EXPECT_EQ(j["status"], c.status) << c.name;
+        EXPECT_EQ(j["reason"].get<std::string>().empty(), c.exitCode == cli::kExitOk) << c.name;
+        EXPECT_EQ(j["sequence"].is_null(), c.exitCode != cli::kExitOk) << c.name << ": no plan for a refused image";
+    }
+}
+
+TEST(InfoCommand, CannotOpenAndUsageErrors) {
+    const auto missing = RunCli({"info", "--json", "/nonexistent/image.zpr"});
+    EXPECT_EQ(missing.exitCode, cli::kExitImageRefused);
+    const auto j = nlohmann::json::parse(missing.out);
+    EXPECT_EQ(j["status"], "cannot_open");
+    EXPECT_TRUE(j["product"].is_null());
+
+    const auto text = RunCli({"info", "/nonexistent/image.zpr"});
+    EXPECT_EQ(text.exitCode, cli::kExitImageRefused);
+    EXPECT_NE(text.out.find("cannot open"), std::string::npos) << text.out;
+
+    EXPECT_EQ(RunCli({"info"}).exitCode, cli::kExitUsage);
+    EXPECT_EQ(RunCli({"info", "--colour", "x.zpr"}).exitCode, cli::kExitUsage);
+}
+
+// Product bytes are raw; the JSON must still be valid.
+TEST(InfoCommand, ProductBytesThatAreNotUtf8) {
+    Bytes image = goodImage();
+    image[16] = 0xC3;
+    image[17] = 0x28;
+    Seal(image);
+    TempFile file(image);
+    const auto run = RunCli({"info", "--json", file.path()});
+    EXPECT_EQ(run.exitCode, cli::kExitOk);
+    EXPECT_FALSE(nlohmann::json::parse(run.out, nullptr, false).is_discarded()) << run.out;
+}
+
+}  // namespace
+}  // namespace tavrin

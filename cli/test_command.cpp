@@ -1,10 +1,58 @@
+#include <iostream>
+#include <memory>
+
 #include "cli/commands.h"
+#include "cli/console_display.h"
+#include "cli/console_window.h"
+#include "cli/device_report.h"
+#include "cli/download_targets.h"
+#include "cli/exit_codes.h"
+#include "engine/download_engine.h"
+#include "serial/system_serial_port.h"
 
 namespace tavrin::cli {
+namespace {
+
+int runTest(const std::string& portName) {
+    std::string error;
+    std::vector<DownloadTarget> targets = OpenTargets({portName}, error);
+    if (targets.empty()) {
+        std::cerr << error << "\n";
+        return kExitOpenFailed;
+    }
+    ConsoleDisplay display(std::cout, false, 1);
+    ConsoleWindow window(display, 0, "", targets[0].portName);
+    std::unique_ptr<SerialPort> port = CreateSystemSerialPort();
+    SteadyClock clock;
+    DownloadEngine engine(window, *port, clock);
+    engine.Initialise();
+
+    const StartResult started = engine.StartTest();
+    if (started == StartResult::OpenFailed || started == StartResult::NoPort) {
+        std::cerr << engine.LastPortError() << "\n";  // "Open CommPort Fail" went out as its message box
+        return kExitOpenFailed;
+    }
+    if (started != StartResult::Started) return kExitUsage;
+    const DownloadOutcome outcome = engine.WaitUntilIdle();
+    int code = outcome == DownloadOutcome::Complete ? kExitOk : kExitWriteFailed;
+    if (targets[0].device) {
+        device::VirtualDevice& dev = *targets[0].device;
+        dev.waitForPackets(1, kGraceAfterEnd);
+        dev.stop();
+        std::cout << "virtual device on " << dev.portPath() << "\n";
+        const int verdictCode = ReportDeviceVerdict(dev.verdict(), nullptr, std::cout);
+        if (code == kExitOk) code = verdictCode;
+    }
+    return code;
+}
+
+}  // namespace
 
 void AddTestCommand(CLI::App& app, int& exitCode) {
-    (void)app;
-    (void)exitCode;
+    auto port = std::make_shared<std::string>();
+    CLI::App* cmd = app.add_subcommand("test", "Send the test code once at 115200 baud, odd parity");
+    cmd->add_option("--port", *port, "Serial port (COM1 ... COM8, a device path, or \"virtual\")")->required();
+    cmd->callback([port, &exitCode] { exitCode = runTest(*port); });
 }
 
 }  // namespace tavrin::cli

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -63,6 +65,13 @@ void VirtualDevice::stop() {
 }
 
 void VirtualDevice::listen() {
+    // Every packet's time is when this thread saw it; where the system allows,
+    // let it run the moment bytes arrive rather than after whatever else is busy.
+    // It only ever blocks in poll, so it cannot starve anything.
+    sched_param priority{};
+    priority.sched_priority = 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     std::vector<ReceivedPacket> packets;

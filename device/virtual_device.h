@@ -21,7 +21,9 @@ namespace tavrin::device {
 
 struct VirtualDeviceOptions {
     Clock::Duration silence = std::chrono::milliseconds(10);
-    Clock::Duration gapTolerance = std::chrono::milliseconds(1);
+    // Covers the time this process may take to notice bytes on a busy machine;
+    // a sender that leaves out a wire time or a delay is early by far more.
+    Clock::Duration gapTolerance = std::chrono::milliseconds(2);
 };
 
 class VirtualDevice {

@@ -1,0 +1,79 @@
+#include "cli/console_window.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "engine/download_states.h"
+
+namespace tavrin::cli {
+namespace {
+
+std::string clockText(double seconds) {
+    const long s = seconds < 0 ? 0 : long(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+ConsoleWindow::ConsoleWindow(ConsoleDisplay& display, std::size_t index, std::string label, std::string portName)
+    : display_(display), index_(index), label_(std::move(label)), portName_(std::move(portName)) {}
+
+void ConsoleWindow::follow(const DownloadPlan& plan, const StateRecord& record) {
+    std::lock_guard lock(mutex_);
+    plan_ = plan;
+    record_ = &record;
+    started_ = std::chrono::steady_clock::now();
+}
+
+void ConsoleWindow::setStatusText(const std::string& text) {
+    {
+        std::lock_guard lock(mutex_);
+        if (text == lastStatus_) return;
+        lastStatus_ = text;
+    }
+    display_.line(label_.empty() ? text : label_ + ": " + text);
+}
+
+void ConsoleWindow::setProgressRange(std::uint32_t high) {
+    std::lock_guard lock(mutex_);
+    range_ = high;
+}
+
+void ConsoleWindow::setProgressPosition(std::uint32_t position) {
+    std::lock_guard lock(mutex_);
+    position_ = position;
+    progressShown_ = true;
+    drawProgress();
+}
+
+void ConsoleWindow::refresh() {
+    std::lock_guard lock(mutex_);
+    if (progressShown_ && display_.terminal()) drawProgress();
+}
+
+void ConsoleWindow::drawProgress() {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    double left = 0;
+    if (record_) {
+        const std::int32_t s = record_->m_nState.load();
+        std::uint32_t blocksSent = 0;
+        if (s == state::kBootBlocks) blocksSent = (record_->m_nSentInSection.load() + 1023) / 1024;
+        if (s >= state::kFirstBlock && s < state::kEntryBreak) blocksSent = std::uint32_t(s - state::kFirstBlock);
+        left = SecondsRemaining(plan_, s, blocksSent);
+    }
+    const std::uint32_t shown = position_ > range_ ? range_ : position_;
+    const int percent = range_ == 0 ? 0 : int(std::uint64_t(shown) * 100 / range_);
+    char text[160];
+    std::snprintf(text, sizeof text, "%3d%%  %u/%u bytes  %s elapsed  %s left", percent, shown, range_,
+                  clockText(elapsed).c_str(), clockText(left).c_str());
+    display_.progress(index_, label_.empty() ? text : label_ + ": " + text, percent / 10);
+}
+
+MessageAnswer ConsoleWindow::messageBox(const std::string& text, MessageButtons) {
+    std::cerr << (label_.empty() ? text : label_ + ": " + text) << std::endl;
+    return MessageAnswer::Ok;
+}
+
+}  // namespace tavrin::cli

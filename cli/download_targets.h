@@ -1,0 +1,24 @@
+#pragma once
+// The ports a download or test command was given. "virtual" is a virtual
+// device opened here in the process, on a pseudo-terminal of its own.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/virtual_device.h"
+
+namespace tavrin::cli {
+
+inline constexpr const char* kVirtualPort = "virtual";
+
+struct DownloadTarget {
+    std::string label;     // as the user named it
+    std::string portName;  // what the engine opens
+    std::unique_ptr<device::VirtualDevice> device;
+};
+
+// nullopt-like: an empty vector and `error` when a virtual device cannot be opened.
+std::vector<DownloadTarget> OpenTargets(const std::vector<std::string>& ports, std::string& error);
+
+}  // namespace tavrin::cli

@@ -127,11 +127,13 @@ bool DownloadEngine::CancelRunning() {
     if (!busy_) return false;
     const bool test = testRun_;
     if (!test) window_.enableDownloadButton(false);
+    // Raised before taking the lock: the worker may take it again right
+    // after the port work it is doing now, and must find the flag then.
+    stopping_ = true;
     {
         // Waits for a step's port work in progress; after this the worker
         // sends nothing more.
         std::lock_guard lock(portMutex_);
-        stopping_ = true;
         record_.m_bRunning = 0;
         record_.m_hRxGate.set();
         port_.wake();

@@ -122,7 +122,7 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<DownloadOutcome> outcome_{DownloadOutcome::None};
     mutable std::mutex portMutex_;  // one step's port work, or Cancel's close
-    // Set by Cancel under portMutex_: from then on the worker sends nothing.
+    // Set by Cancel: from then on the worker's port work does nothing.
     std::atomic<bool> stopping_{false};
     std::atomic<bool> testRun_{false};  // the worker sends the test code only
 

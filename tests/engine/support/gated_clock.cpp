@@ -8,6 +8,7 @@ bool GatedClock::waitForStop(ManualResetEvent& stop, Duration delay) {
         if (holding_) {
             waiting_ = true;
             released_ = false;
+            ++waitNumber_;
             heldDelay_ = delay;
             changed_.notify_all();
             // The stop event has no way to wake this wait; look at it often.
@@ -38,8 +39,10 @@ void GatedClock::release() {
     if (!waiting_) return;
     released_ = true;
     changed_.notify_all();
-    // Returns once the waiter has gone, so the next awaitHeldWait sees the next wait.
-    changed_.wait(lock, [this] { return !waiting_; });
+    // Returns once that waiter has gone (it may be held at its next wait
+    // already), so the next awaitHeldWait sees the next wait.
+    const std::uint64_t number = waitNumber_;
+    changed_.wait(lock, [&] { return !waiting_ || waitNumber_ != number; });
 }
 
 Clock::Duration GatedClock::heldDelay() const {

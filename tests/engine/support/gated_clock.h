@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "engine/clock.h"
@@ -33,6 +34,7 @@ private:
     bool holding_ = false;
     bool waiting_ = false;
     bool released_ = false;
+    std::uint64_t waitNumber_ = 0;
     Duration heldDelay_{};
 };
 

@@ -1,0 +1,186 @@
+// A confirmed Cancel in every state of every path, and while a step is in the
+// middle of its port work: nothing more is sent, the port is closed, the
+// worker ends and the window is idle again.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "engine/download_states.h"
+#include "engine/support/engine_rig.h"
+
+namespace tavrin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TestImageSpec BootImage() { return {"VORTA M1", Pattern(1030), {{0x08010000, Pattern(1500)}, {0x20000000, Pattern(3)}}}; }
+TestImageSpec PlainImage() { return {"PLAIN", std::nullopt, {{0x08010000, Pattern(1500)}, {0x20000000, Pattern(3)}}}; }
+
+void ExpectCancelledAndQuiet(EngineRig& rig, std::size_t writesAtCancel) {
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Cancelled);
+    EXPECT_FALSE(rig.engine.IsBusy());
+    EXPECT_EQ(rig.port.writes().size(), writesAtCancel);
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_TRUE(rig.window.idle());
+    EXPECT_EQ(rig.engine.record().m_bRunning, 0);
+}
+
+class CancelInState : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(CancelInState, StopsAtOnceAndSendsNothingMore) {
+    const std::int32_t target = GetParam();
+    const bool boot = target >= state::kBootErase || target == state::kEntryFrame;
+    EngineRig rig(boot ? BootImage() : PlainImage());
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(target));
+    const std::size_t writes = rig.port.writes().size();
+
+    rig.engine.Cancel();
+    ExpectCancelledAndQuiet(rig, writes);
+    EXPECT_NE(rig.window.statusTexts().empty() ? "" : rig.window.statusTexts().back(), "Download Complete!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, CancelInState,
+                         ::testing::Values(state::kBootErase, state::kBootIdentify, state::kBootSize, state::kBootBlocks,
+                                           state::kBootBreak, state::kBootNullFrame, state::kBootBackTo20k,
+                                           state::kEntryFrame, state::kSignature, state::kSignatureBlock,
+                                           state::kIdentify, state::kSize, state::kStart, state::kFirstBlock,
+                                           state::kFirstBlock + 1, state::kWaitForDevice, state::kFinished),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+// Cancel arrives while the worker is inside a reopen or a write: it waits for
+// that port work to end, and the step sends nothing after it.
+struct MidStepCase {
+    const char* name;
+    bool duringOpen;
+    int nth;  // which open (1: the start's) or which write
+};
+
+class CancelMidStep : public ::testing::TestWithParam<MidStepCase> {};
+
+TEST_P(CancelMidStep, WaitsForThePortWorkThenSendsNothing) {
+    const MidStepCase c = GetParam();
+    EngineRig rig(BootImage());
+    std::future<void> cancelling;
+    std::atomic<std::size_t> writesAtCancel{0};
+    auto cancelFromAnotherThread = [&] {
+        writesAtCancel = rig.port.writes().size();
+        cancelling = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
+        // Give Cancel the time to reach the port lock this step holds.
+        std::this_thread::sleep_for(20ms);
+    };
+    if (c.duringOpen)
+        rig.port.onOpen([&, n = c.nth](int number) {
+            if (number == n) cancelFromAnotherThread();
+        });
+    else
+        rig.port.onWrite([&, n = c.nth](const WireWrite&) {
+            if (rig.port.writes().size() == std::size_t(n)) cancelFromAnotherThread();
+        });
+
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Cancelled);
+    ASSERT_TRUE(cancelling.valid());
+    cancelling.get();
+    ExpectCancelledAndQuiet(rig, writesAtCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, CancelMidStep,
+                         ::testing::Values(MidStepCase{"ReopenAtErase", true, 2},
+                                           MidStepCase{"ReopenAt20000", true, 3},
+                                           MidStepCase{"ReopenBeforeSignature", true, 7},
+                                           MidStepCase{"WriteOfErase", false, 1},
+                                           MidStepCase{"WriteOfBootBlock", false, 4},
+                                           MidStepCase{"WriteOfStart", false, 15}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cancel, AskedFirstAndOnlyOkCancels) {
+    EngineRig rig(PlainImage());
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(state::kSignatureBlock));
+
+    rig.window.answerNext(MessageAnswer::Cancel);
+    EXPECT_FALSE(rig.engine.RequestCancel());
+    EXPECT_TRUE(rig.engine.IsBusy());
+    EXPECT_TRUE(rig.window.busy());
+
+    rig.window.answerNext(MessageAnswer::Ok);
+    EXPECT_TRUE(rig.engine.RequestCancel());
+    EXPECT_EQ(rig.window.messages(), (std::vector<std::string>{"STOP?", "STOP?"}));
+    ExpectCancelledAndQuiet(rig, 1);
+}
+
+TEST(Cancel, AnsweringCancelLetsTheDownloadFinish) {
+    EngineRig rig(PlainImage());
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock));
+    rig.window.answerNext(MessageAnswer::Cancel);
+    EXPECT_FALSE(rig.engine.RequestCancel());
+    rig.clock.hold(false);
+    rig.clock.release();
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.window.status(), "Download Complete!");
+}
+
+// The window's thread must never wait for the worker: the worker may itself be
+// waiting for the window (here, a message box that is still open).
+TEST(Cancel, ReturnsWhileTheWorkerWaitsForTheWindow) {
+    EngineRig rig(PlainImage());
+    std::promise<void> boxOpen, closeBox;
+    std::shared_future<void> closed = closeBox.get_future().share();
+    rig.window.onMessageBox([&](const std::string& text) {
+        if (text != "Write CommPort Fail") return;
+        boxOpen.set_value();
+        closed.wait();
+    });
+    rig.port.failWrite(3);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    boxOpen.get_future().wait();
+
+    auto cancelled = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
+    EXPECT_EQ(cancelled.wait_for(5s), std::future_status::ready);
+    closeBox.set_value();
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    EXPECT_TRUE(rig.window.idle());
+}
+
+// The real clock: a 10-second wait ends as soon as the stop event is set.
+TEST(Cancel, EndsARealTimeDelayAtOnce) {
+    VirtualClock unused;
+    FakeSerialPort port;
+    RecordingWindow window;
+    SteadyClock clock;
+    TempImageFile image(BuildTestImage(PlainImage()));
+    DownloadEngine engine(window, port, clock);
+    engine.Initialise();
+    ASSERT_EQ(engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
+    ASSERT_EQ(engine.StartDownload(), StartResult::Started);
+    // State 0 runs after 100 ms; then the worker waits 10 s before 50002.
+    while (engine.record().m_nState != state::kSignatureBlock) std::this_thread::sleep_for(5ms);
+    const auto before = std::chrono::steady_clock::now();
+    engine.Cancel();
+    EXPECT_EQ(engine.WaitUntilIdle(), DownloadOutcome::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
+    EXPECT_EQ(port.writes().size(), 1u);
+}
+
+TEST(Cancel, DestroyingABusyEngineStopsAndJoinsEverything) {
+    auto rig = std::make_unique<EngineRig>(PlainImage());
+    rig->clock.hold(true);
+    ASSERT_EQ(rig->engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig->RunUntilWaitBefore(state::kFirstBlock));
+    const std::size_t writes = rig->port.writes().size();
+    rig->engine.~DownloadEngine();
+    new (&rig->engine) DownloadEngine(rig->window, rig->port, rig->clock);
+    EXPECT_FALSE(rig->port.isOpen());
+    EXPECT_EQ(rig->port.writes().size(), writes);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

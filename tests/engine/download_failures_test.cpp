@@ -1,0 +1,201 @@
+// How a download ends when the port, a write or the image fails, and what the
+// window and the next start find afterwards.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/download_states.h"
+#include "engine/line_settings.h"
+#include "engine/support/engine_rig.h"
+
+namespace tavrin::testing {
+namespace {
+
+TestImageSpec BootImage() { return {"VORTA M1", Pattern(1030), {{0x08010000, Pattern(1500)}, {0x20000000, Pattern(3)}}}; }
+TestImageSpec PlainImage() { return {"PLAIN", std::nullopt, {{0x08010000, Pattern(3000)}}}; }
+
+// The window is idle again, the port closed and the engine free for the next
+// start, which runs a whole download.
+void ExpectEndedAndRestartable(EngineRig& rig, DownloadOutcome outcome, const std::string& message) {
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), outcome);
+    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{message});
+    EXPECT_TRUE(rig.window.idle());
+    EXPECT_FALSE(rig.port.isOpen());
+    for (const auto& s : rig.window.statusTexts()) EXPECT_NE(s, "Download Complete!");
+
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+}
+
+struct ReopenCase {
+    const char* name;
+    int failingOpen;     // 1 is the start's own open at S100E
+    std::size_t writes;  // packets sent before it
+};
+
+class FailedReopen : public ::testing::TestWithParam<ReopenCase> {};
+
+TEST_P(FailedReopen, EndsTheDownloadAndLeavesTheWindowIdle) {
+    const ReopenCase c = GetParam();
+    EngineRig rig(BootImage());
+    rig.port.failOpen(c.failingOpen);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::OpenFailed);
+    EXPECT_EQ(rig.port.writes().size(), c.writes);
+    ExpectEndedAndRestartable(rig, DownloadOutcome::OpenFailed, "Open CommPort Fail");
+}
+
+// Boot path opens: start (S100E), 80000, 80004, 80005, 80006, 50001, 0.
+INSTANTIATE_TEST_SUITE_P(Engine, FailedReopen,
+                         ::testing::Values(ReopenCase{"AtErase", 2, 0}, ReopenCase{"AtBootBreak", 3, 6},
+                                           ReopenCase{"AtNullFrame", 4, 7}, ReopenCase{"BackTo20000", 5, 8},
+                                           ReopenCase{"AtEntryFrame", 6, 9}, ReopenCase{"AtSignature", 7, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct WriteCase {
+    const char* name;
+    int failingWrite;
+    std::size_t written;  // what the failing write reports
+};
+
+class FailedWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(FailedWrite, EndsTheDownloadWithoutSendingMore) {
+    const WriteCase c = GetParam();
+    EngineRig rig(BootImage());
+    rig.port.failWrite(c.failingWrite, c.written);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    EXPECT_EQ(rig.port.writes().size(), std::size_t(c.failingWrite - 1));  // the fake keeps no failed write
+    ExpectEndedAndRestartable(rig, DownloadOutcome::WriteFailed, "Write CommPort Fail");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, FailedWrite,
+                         ::testing::Values(WriteCase{"EraseNothingWritten", 1, 0},
+                                           WriteCase{"BootBlockShort", 4, 1000},
+                                           WriteCase{"EntryFrameShort", 10, 512},
+                                           WriteCase{"EndNothingWritten", 19, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailedWrite, OfTheLastPacketIsNoCompletion) {
+    EngineRig rig(PlainImage());
+    // Signature, signature block, identify, size, start, three blocks, END.
+    rig.port.failWrite(9);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    EXPECT_EQ(rig.window.status(), "Downloading... 1/1");
+}
+
+// The image is checked again at the start and must not change under a download.
+TEST(ImageChecks, ACorruptedImageIsRefusedAtTheStart) {
+    EngineRig rig(PlainImage());
+    Bytes bytes = BuildTestImage(PlainImage());
+    bytes[300] ^= 0x01;
+    rig.image->write(bytes);
+    EXPECT_EQ(rig.engine.StartDownload(), StartResult::ImageRefused);
+    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
+    EXPECT_EQ(rig.port.opens(), 0);
+    EXPECT_FALSE(rig.engine.IsBusy());
+}
+
+TEST(ImageChecks, AnotherValidImageUnderTheSamePathIsRefused) {
+    EngineRig rig(PlainImage());
+    rig.image->write(BuildTestImage({"OTHER", std::nullopt, {{0x08010000, Pattern(3000)}}}));
+    EXPECT_EQ(rig.engine.StartDownload(), StartResult::ImageRefused);
+    EXPECT_EQ(rig.port.opens(), 0);
+}
+
+struct ChangeCase {
+    const char* name;
+    void (*change)(const TempImageFile&);
+};
+
+class ImageChangedDuringDownload : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ImageChangedDuringDownload, EndsItWithFileError) {
+    EngineRig rig(PlainImage());
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock + 1));
+    GetParam().change(*rig.image);
+    const std::size_t writes = rig.port.writes().size();
+    rig.clock.hold(false);
+    rig.clock.release();
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::FileError);
+    EXPECT_EQ(rig.port.writes().size(), writes);
+    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
+    EXPECT_TRUE(rig.window.idle());
+    EXPECT_FALSE(rig.port.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ImageChangedDuringDownload,
+    ::testing::Values(
+        // Cut short: the next block would run past the end.
+        ChangeCase{"Truncated", [](const TempImageFile& f) { ::truncate(f.path().c_str(), 1500); }},
+        // Same bytes, new modification time.
+        ChangeCase{"Touched",
+                   [](const TempImageFile& f) {
+                       struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+                       ::utimensat(AT_FDCWD, f.path().c_str(), times, 0);
+                   }},
+        ChangeCase{"Grown",
+                   [](const TempImageFile& f) {
+                       std::FILE* out = std::fopen(f.path().c_str(), "ab");
+                       std::fputc(0, out);
+                       std::fclose(out);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An image that cannot be opened at a step is retried after the step's delay:
+// at state 0 the port is closed and reopened at S115O each time.
+TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
+    EngineRig rig(PlainImage());
+    const std::string away = rig.image->path() + ".away";
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(state::kSignature));
+    ASSERT_EQ(std::rename(rig.image->path().c_str(), away.c_str()), 0);
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.release();
+        ASSERT_TRUE(rig.clock.awaitHeldWait());
+        EXPECT_EQ(rig.engine.record().m_nState, state::kSignature);
+        EXPECT_EQ(rig.clock.heldDelay(), std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(rig.port.writes().empty());
+    EXPECT_EQ(rig.port.openSettings(), (std::vector<LineSetting>{S100E, S115O, S115O, S115O}));
+
+    ASSERT_EQ(std::rename(away.c_str(), rig.image->path().c_str()), 0);
+    rig.clock.hold(false);
+    rig.clock.release();
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(Text(rig.port.writes().front().bytes).substr(0, 10), "ZEPRAPLAIN");
+}
+
+TEST(ImageChecks, ABlockIsRetriedWhenTheImageCannotBeOpened) {
+    EngineRig rig(PlainImage());
+    const std::string away = rig.image->path() + ".away";
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock + 1));
+    ASSERT_EQ(std::rename(rig.image->path().c_str(), away.c_str()), 0);
+    rig.clock.release();  // this block step finds no file and sends nothing
+    ASSERT_TRUE(rig.clock.awaitHeldWait());
+    ASSERT_EQ(std::rename(away.c_str(), rig.image->path().c_str()), 0);
+    rig.clock.hold(false);
+    rig.clock.release();
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+
+    std::vector<std::size_t> blockCounts;
+    for (const auto& w : rig.port.writes())
+        if (w.bytes[0] == 0x12) blockCounts.push_back(w.bytes[5] | w.bytes[6] << 8);
+    EXPECT_EQ(blockCounts, (std::vector<std::size_t>{1024, 1024, 952}));
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -93,6 +93,7 @@ void VirtualDevice::listen() {
                 framer_.feed(at, setting, buffer, std::size_t(got), packets);
                 std::lock_guard lock(mutex_);
                 bytes_ += std::uint64_t(got);
+                if (options_.keepBytes) kept_.insert(kept_.end(), buffer, buffer + got);
             }
         } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
             // No slave is open; cannot happen while we hold ours, but never spin on it.
@@ -140,6 +141,11 @@ DeviceVerdict VirtualDevice::verdict() const {
 std::vector<PacketRecord> VirtualDevice::records() const {
     std::lock_guard lock(mutex_);
     return session_.records();
+}
+
+std::vector<std::uint8_t> VirtualDevice::receivedBytes() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
 }
 
 std::uint64_t VirtualDevice::bytesReceived() const {

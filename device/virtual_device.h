@@ -24,6 +24,7 @@ struct VirtualDeviceOptions {
     // Covers the time this process may take to notice bytes on a busy machine;
     // a sender that leaves out a wire time or a delay is early by far more.
     Clock::Duration gapTolerance = std::chrono::milliseconds(2);
+    bool keepBytes = false;  // keep every byte received, for receivedBytes()
 };
 
 class VirtualDevice {
@@ -51,6 +52,8 @@ public:
     DeviceVerdict verdict() const;
     std::vector<PacketRecord> records() const;
     std::uint64_t bytesReceived() const;
+    // Every byte in arrival order; empty unless Options::keepBytes.
+    std::vector<std::uint8_t> receivedBytes() const;
 
 private:
     VirtualDevice(int master, int slave, int wake, std::string path, PacketObserver observer, Options options);
@@ -69,6 +72,7 @@ private:
     std::condition_variable changed_;
     DeviceSession session_;
     std::uint64_t bytes_ = 0;
+    std::vector<std::uint8_t> kept_;
     bool listening_ = true;
     std::thread thread_;
 };

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "cli/support/run_cli.h"
+#include "device/virtual_device.h"
+
+namespace tavrin {
+namespace {
+
+using testcli::RunCli;
+
+// A header whose stored CRC-32 does not match its (empty) payload.
+std::string writeBadImage() {
+    const std::string path = "/tmp/tavrin_download_errors_bad.zpr";
+    std::string bytes(256, '\0');
+    bytes[0] = 4;           // payload length 4 ...
+    bytes[4] = 0x55;        // ... and a checksum that cannot be right
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Failures that come before anything is sent: each has its exit code and says why.
+TEST(DownloadCommand, RefusalsBeforeSendingHaveTheirExitCodeAndReason) {
+    const std::string bad = writeBadImage();
+    const std::string data = "/tmp/tavrin_download_errors.bin";
+    const std::string good = "/tmp/tavrin_download_errors_good.zpr";
+    std::ofstream(data) << "firmware";
+    ASSERT_EQ(RunCli({"pack", "-o", good, "--product", "ERR-1", "--section", "0x08010000:" + data}).exitCode, 0);
+    std::string error;
+    auto device = device::VirtualDevice::Open(error);
+    ASSERT_TRUE(device) << error;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"image missing", {"download", "--port", device->portPath(), "/tmp/tavrin-no-such.zpr"}, 2, "cannot open"},
+        {"image fails its checksum", {"download", "--port", device->portPath(), bad}, 2, "CRC"},
+        {"port missing", {"download", "--port", "/dev/tavrin-no-such-port", good}, 3, "Open CommPort Fail"},
+        {"port missing, the reason", {"download", "--port", "/dev/tavrin-no-such-port", good}, 3, "No such file or directory"},
+        {"port not a serial port", {"download", "--port", data, good}, 3, "not a serial port"},
+        {"simulate expecting a missing image", {"simulate", "--expect", "/tmp/tavrin-no-such.zpr"}, 1, "--expect"},
+        {"no port given", {"download", bad}, 1, "--port"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = RunCli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+    }
+    device->stop();
+    EXPECT_EQ(device->bytesReceived(), 0u);
+    for (const auto& f : {bad, good, data}) std::remove(f.c_str());
+}
+
+}  // namespace
+}  // namespace tavrin

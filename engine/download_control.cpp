@@ -126,10 +126,10 @@ void DownloadEngine::Cancel() { CancelRunning(); }
 bool DownloadEngine::CancelRunning() {
     if (!busy_) return false;
     const bool test = testRun_;
-    if (!test) window_.enableDownloadButton(false);
     // Raised before taking the lock: the worker may take it again right
     // after the port work it is doing now, and must find the flag then.
     stopping_ = true;
+    if (!test) window_.enableDownloadButton(false);
     {
         // Waits for a step's port work in progress; after this the worker
         // sends nothing more.
@@ -138,10 +138,12 @@ bool DownloadEngine::CancelRunning() {
         record_.m_hRxGate.set();
         port_.wake();
         if (record_.m_pWatcher.joinable()) record_.m_pWatcher.join();
+        // Before the stop: the worker ends at it, and whoever waits for the
+        // end must find the outcome.
+        SetOutcome(DownloadOutcome::Cancelled);
         record_.m_hStopEvent.set();
         if (port_.isOpen()) port_.close();
     }
-    SetOutcome(DownloadOutcome::Cancelled);
     if (!test) {
         window_.enableDownloadButton(true);
         window_.setDownloadButtonText("Download");

@@ -70,8 +70,9 @@ TEST_P(CancelMidStep, WaitsForThePortWorkThenSendsNothing) {
     auto cancelFromAnotherThread = [&] {
         writesAtCancel = rig.port.writes().size();
         cancelling = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
-        // Give Cancel the time to reach the port lock this step holds.
-        std::this_thread::sleep_for(20ms);
+        // Cancel's first visible act comes once it has decided to stop; then
+        // it waits for the port this step holds.
+        while (rig.window.downloadEnabled()) std::this_thread::sleep_for(1ms);
     };
     if (c.duringOpen)
         rig.port.onOpen([&, n = c.nth](int number) {

@@ -106,6 +106,8 @@ TEST(PortSession, AFailedOpenKeepsTheReasonAndStartsNoWatcher) {
 
 TEST(PortSession, AThousandSessionsLeaveNoThreadBehind) {
     SessionRig rig;
+    rig.Open();  // a first session, so that threads a runtime starts once are counted
+    rig.engine.ClosePortSession();
     const std::size_t threads = ThreadsOfThisProcess();
     for (int i = 0; i < 1000; ++i) {
         rig.Open();
@@ -113,7 +115,7 @@ TEST(PortSession, AThousandSessionsLeaveNoThreadBehind) {
         rig.engine.ClosePortSession();
     }
     EXPECT_EQ(ThreadsOfThisProcess(), threads);
-    EXPECT_EQ(rig.port.closes(), 1000);
+    EXPECT_EQ(rig.port.closes(), 1001);
 }
 
 // The same on a real pseudo-terminal with the system's port backend.
@@ -154,8 +156,9 @@ TEST_F(PtySession, TheDeviceAnswersAndTheSessionStillClosesPromptly) {
 }
 
 TEST_F(PtySession, CyclesLeaveNoThreadBehind) {
-    const std::size_t threads = ThreadsOfThisProcess();
+    std::size_t threads = 0;
     for (int i = 0; i < 200; ++i) {
+        if (i == 1) threads = ThreadsOfThisProcess();
         engine_.record().m_bRunning = 1;
         ASSERT_TRUE(engine_.OpenPort(slaveName_, Parity::Even, 100000)) << engine_.LastPortError();
         engine_.ClosePortSession();

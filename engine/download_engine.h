@@ -137,6 +137,7 @@ private:
     // Worker thread only: when the last step's last write returned (or the
     // step ended without writing); the next delay is measured from here.
     Clock::TimePoint stepEnd_{};
+    bool stepWrote_ = false;
     bool ended_ = false;             // the running download ended in a failure
 };
 

@@ -43,6 +43,7 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
         if (stopping_) return PortWork::Stopped;
         written = port_.isOpen() ? port_.write(bytes, count) : 0;
         stepEnd_ = clock_.now();
+        stepWrote_ = true;
     }
     if (written == count) return PortWork::Done;
     EndDownload(DownloadOutcome::WriteFailed, kWriteFail);
@@ -65,7 +66,6 @@ void DownloadEngine::DownloadStep() {
     const ImageHeader& h = r.m_header;
     std::uint8_t packet[kPacketBufferSize];
     std::uint8_t product[kProductTypeSize];
-    stepEnd_ = clock_.now();
 
     switch (r.m_nState) {
         case state::kBootErase:

@@ -40,8 +40,10 @@ int DownloadEngine::DownloadWorker() {
             SetOutcome(DownloadOutcome::Complete);
             return 0;
         }
+        stepWrote_ = false;
         DownloadStep();
         if (ended_) return 0;
+        if (!stepWrote_) stepEnd_ = clock_.now();
     }
     return 0;
 }

@@ -152,10 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An image that cannot be opened at a step is retried after the step's delay:
-// at state 0 the port is closed and reopened at S115O each time.
+// An image that cannot be opened at a step is retried after the step's delay,
+// counted from the end of the step: at state 0 the port is closed and reopened
+// at S115O each time.
 TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
     EngineRig rig(PlainImage());
+    rig.port.setOpenDuration(std::chrono::milliseconds(7));
     const std::string away = rig.image->path() + ".away";
     rig.clock.hold(true);
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
@@ -165,7 +167,7 @@ TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
         rig.clock.release();
         ASSERT_TRUE(rig.clock.awaitHeldWait());
         EXPECT_EQ(rig.engine.record().m_nState, state::kSignature);
-        EXPECT_EQ(rig.clock.heldDelay(), std::chrono::milliseconds(100));
+        EXPECT_EQ(rig.clock.heldDelay(), std::chrono::milliseconds(100));  // not 93 ms
     }
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_EQ(rig.port.openSettings(), (std::vector<LineSetting>{S100E, S115O, S115O, S115O}));

@@ -23,6 +23,7 @@ PortResult FakeSerialPort::open(const std::string& portName, const LineSetting& 
         number = int(openSettings_.size());
         hook = openHook_;
     }
+    if (clock_) clock_->advance(openDuration_);
     if (hook) hook(number);
     return PortResult::success();
 }
@@ -103,6 +104,11 @@ void FakeSerialPort::failWrite(int nth, std::size_t written) {
     std::lock_guard lock(mutex_);
     failWriteAt_ = writeCalls_ + nth;
     failWriteCount_ = written;
+}
+
+void FakeSerialPort::setOpenDuration(Clock::Duration duration) {
+    std::lock_guard lock(mutex_);
+    openDuration_ = duration;
 }
 
 void FakeSerialPort::onOpen(std::function<void(int)> hook) {

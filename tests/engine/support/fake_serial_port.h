@@ -38,6 +38,8 @@ public:
     // write reports `written` bytes (0, or fewer than asked).
     void failOpen(int nth);
     void failWrite(int nth, std::size_t written = 0);
+    // Each open takes this much virtual time.
+    void setOpenDuration(Clock::Duration duration);
     // Runs inside open() or write(), on the caller's thread, before it returns
     // (open: after the port counts as open; write: after it was recorded).
     void onOpen(std::function<void(int openNumber)> hook);
@@ -71,6 +73,7 @@ private:
     int failWriteAt_ = 0;
     std::size_t failWriteCount_ = 0;
     int closes_ = 0;
+    Clock::Duration openDuration_{};
     std::size_t pendingInput_ = 0;
     bool woken_ = false;
     bool failNextWait_ = false;

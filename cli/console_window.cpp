@@ -1,5 +1,6 @@
 #include "cli/console_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -25,6 +26,7 @@ void ConsoleWindow::follow(const DownloadPlan& plan, const StateRecord& record) 
     plan_ = plan;
     record_ = &record;
     started_ = std::chrono::steady_clock::now();
+    progressShown_ = true;  // elapsed time from the start, before any byte counts
 }
 
 void ConsoleWindow::setStatusText(const std::string& text) {
@@ -54,14 +56,22 @@ void ConsoleWindow::refresh() {
 }
 
 void ConsoleWindow::drawProgress() {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - started_).count();
     double left = 0;
     if (record_) {
         const std::int32_t s = record_->m_nState.load();
+        if (s != lastState_) {
+            lastState_ = s;
+            stateSince_ = now;
+        }
         std::uint32_t blocksSent = 0;
         if (s == state::kBootBlocks) blocksSent = (record_->m_nSentInSection.load() + 1023) / 1024;
         if (s >= state::kFirstBlock && s < state::kEntryBreak) blocksSent = std::uint32_t(s - state::kFirstBlock);
-        left = SecondsRemaining(plan_, s, blocksSent);
+        const double atStateStart = SecondsRemaining(plan_, s, blocksSent);
+        const double waited = std::chrono::duration<double>(now - stateSince_).count();
+        const double delay = std::chrono::duration<double>(DelayBeforeState(s)).count();
+        left = atStateStart - std::min(waited, delay);
     }
     const std::uint32_t shown = position_ > range_ ? range_ : position_;
     const int percent = range_ == 0 ? 0 : int(std::uint64_t(shown) * 100 / range_);

@@ -51,6 +51,10 @@ private:
     std::uint32_t range_ = 0;
     std::uint32_t position_ = 0;
     bool progressShown_ = false;
+    // The state last seen and since when: the plan's time left counts from
+    // the start of that state's delay.
+    std::int32_t lastState_ = -1;
+    std::chrono::steady_clock::time_point stateSince_{};
 };
 
 }  // namespace tavrin::cli

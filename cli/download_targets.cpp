@@ -10,6 +10,7 @@ std::vector<DownloadTarget> OpenTargets(const std::vector<std::string>& ports, s
             t.device = device::VirtualDevice::Open(error);
             if (!t.device) return {};
             t.portName = t.device->portPath();
+            t.label = std::string(kVirtualPort) + " " + t.portName;  // several virtual ports stay apart
         }
         targets.push_back(std::move(t));
     }

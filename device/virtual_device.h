@@ -21,9 +21,11 @@ namespace tavrin::device {
 
 struct VirtualDeviceOptions {
     Clock::Duration silence = std::chrono::milliseconds(10);
-    // Covers the time this process may take to notice bytes on a busy machine;
-    // a sender that leaves out a wire time or a delay is early by far more.
-    Clock::Duration gapTolerance = std::chrono::milliseconds(2);
+    // Covers how late bytes may reach this process on a busy machine: the
+    // kernel hands pty bytes over from a worker thread, a few ms late under
+    // load. A sender that leaves out a delay or a block's wire time is early
+    // by far more.
+    Clock::Duration gapTolerance = std::chrono::milliseconds(5);
     bool keepBytes = false;  // keep every byte received, for receivedBytes()
 };
 

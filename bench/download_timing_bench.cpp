@@ -1,0 +1,321 @@
+// How closely a real download keeps the protocol's timing, what it costs in
+// CPU, and whether its memory stays flat as the image grows.
+//
+// RealTimeDownloadOnPty: a whole download (plain path, a few KiB) by the
+// engine in a child process, into the virtual device on a pseudo-terminal in
+// this one. Counters: lateness of every gap against the protocol's least gap
+// (the previous packet's wire time plus the delay), in ms, median, max and min
+// (min < 0 would be early): late_* by the moments the sender's writes began,
+// seen_* by the moments the device saw the bytes (these carry the kernel's pty
+// delivery jitter as well). Then the span from the first packet to End over
+// the protocol's minimum for it, the child's CPU time over its wall time, and
+// its peak memory.
+//
+// PeakMemoryVirtualTime/<KiB>: the engine downloads an image of that size in
+// virtual time into a port that discards everything, in a child process; the
+// counter is the child's peak resident memory. The large case is the largest
+// image the block-step limit lets the loader take (49,995 full blocks, about
+// 48.8 MiB): a 50 MiB image would be refused as Invalid.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "device/virtual_device.h"
+#include "engine/download_engine.h"
+#include "engine/download_plan.h"
+#include "engine/download_states.h"
+#include "image/crc32.h"
+#include "image/image_header.h"
+#include "serial/system_serial_port.h"
+
+namespace tavrin {
+namespace {
+
+class SilentWindow final : public WindowOperations {
+public:
+    explicit SilentWindow(std::string port) : port_(std::move(port)) {}
+    void setStatusText(const std::string&) override {}
+    void setProgressRange(std::uint32_t) override {}
+    void setProgressPosition(std::uint32_t) override {}
+    void enableDownloadButton(bool) override {}
+    void setDownloadButtonText(const std::string&) override {}
+    void enableQuitButton(bool) override {}
+    void enablePortList(bool) override {}
+    std::optional<std::string> selectedPortText() override { return port_; }
+    MessageAnswer messageBox(const std::string&, MessageButtons) override { return MessageAnswer::Ok; }
+
+private:
+    std::string port_;
+};
+
+// A port that takes every byte at once and keeps none.
+class DiscardingPort final : public SerialPort {
+public:
+    PortResult open(const std::string&, const LineSetting&) override {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        woken_ = false;
+        return PortResult::success();
+    }
+    std::size_t write(const std::uint8_t*, std::size_t count) override { return count; }
+    void close() override {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    bool isOpen() const override {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+    std::size_t bytesWaiting() override { return 0; }
+    InputWait waitForInput() override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return woken_; });
+        woken_ = false;
+        return InputWait::Woken;
+    }
+    void wake() override {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool woken_ = false;
+};
+
+// The system port, with the moment each write began: the engine's own
+// pacing, free of the pty's delivery jitter that the device's times carry.
+class RecordingPort final : public SerialPort {
+public:
+    explicit RecordingPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+    PortResult open(const std::string& name, const LineSetting& setting) override { return inner_->open(name, setting); }
+    std::size_t write(const std::uint8_t* bytes, std::size_t count) override {
+        const auto began = std::chrono::steady_clock::now();
+        const std::size_t written = inner_->write(bytes, count);
+        std::lock_guard lock(mutex_);
+        starts_.push_back(began.time_since_epoch().count());
+        return written;
+    }
+    void close() override { inner_->close(); }
+    bool isOpen() const override { return inner_->isOpen(); }
+    std::size_t bytesWaiting() override { return inner_->bytesWaiting(); }
+    InputWait waitForInput() override { return inner_->waitForInput(); }
+    void wake() override { inner_->wake(); }
+
+    std::vector<std::int64_t> starts() {
+        std::lock_guard lock(mutex_);
+        return starts_;
+    }
+
+private:
+    std::unique_ptr<SerialPort> inner_;
+    std::mutex mutex_;
+    std::vector<std::int64_t> starts_;  // steady-clock nanoseconds, the same clock in every process
+};
+
+// An image with one section of `length` bytes, written piece by piece so the
+// bench itself never holds it.
+std::string writeImage(const std::string& path, std::uint32_t length) {
+    ImageHeader header;
+    const char product[] = "BENCH-1";
+    std::copy(product, product + sizeof product - 1, header.bytes.begin() + kProductTypeOffset);
+    writeLe32(&header.bytes[12], 1);
+    writeLe32(&header.bytes[32], std::uint32_t(kHeaderSize));
+    writeLe32(&header.bytes[36], 0x08010000);
+    writeLe32(&header.bytes[40], length);
+    writeLe32(&header.bytes[0], std::uint32_t(kHeaderSize - kFixedHeaderSize) + length);
+
+    std::vector<std::uint8_t> chunk(64 * 1024);
+    std::uint32_t crc = Crc32(0, header.bytes.data() + kFixedHeaderSize, kHeaderSize - kFixedHeaderSize);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.bytes.data()), std::streamsize(kHeaderSize));
+    for (std::uint32_t done = 0; done < length;) {
+        const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(chunk.size()), length - done);
+        for (std::uint32_t i = 0; i < n; ++i) chunk[i] = std::uint8_t((done + i) * 31 + 7);
+        crc = Crc32(crc, chunk.data(), n);
+        out.write(reinterpret_cast<const char*>(chunk.data()), n);
+        done += n;
+    }
+    writeLe32(&header.bytes[4], crc);
+    out.seekp(4);
+    out.write(reinterpret_cast<const char*>(&header.bytes[4]), 4);
+    return path;
+}
+
+// Loads and downloads `image` through `port` on `clock`; true when complete.
+bool downloadWithEngine(const std::string& image, const std::string& portName, SerialPort& port, Clock& clock) {
+    SilentWindow window(portName);
+    DownloadEngine engine(window, port, clock);
+    engine.Initialise();
+    if (engine.LoadImageFile(image).status != LoadStatus::Loaded) return false;
+    if (engine.StartDownload() != StartResult::Started) return false;
+    return engine.WaitUntilIdle() == DownloadOutcome::Complete;
+}
+
+struct ChildRun {
+    bool ok = false;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+};
+
+// Runs `work` in a forked child (this process is single-threaded here) and
+// reads back its exit, CPU time and peak memory.
+template <typename Work>
+ChildRun inChild(Work work) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work() ? 0 : 1);
+    ChildRun run;
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return run;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    return run;
+}
+
+constexpr const char* kWriteTimes = "/tmp/tavrin_bench_write_times.bin";
+
+double millis(Clock::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void RealTimeDownloadOnPty(benchmark::State& state) {
+    const std::string image = writeImage("/tmp/tavrin_bench_small.zpr", 6000);
+    for (auto _ : state) {
+        // The child is forked before the device starts its thread, and learns
+        // the port through a pipe.
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(pipeFds[1]);
+            char path[256] = {};
+            const ssize_t n = ::read(pipeFds[0], path, sizeof path - 1);
+            if (n <= 0) _exit(2);
+            RecordingPort port(CreateSystemSerialPort());
+            SteadyClock clock;
+            const bool complete = downloadWithEngine(image, path, port, clock);
+            const auto starts = port.starts();
+            std::FILE* f = std::fopen(kWriteTimes, "wb");
+            if (f) {
+                std::fwrite(starts.data(), sizeof starts[0], starts.size(), f);
+                std::fclose(f);
+            }
+            _exit(complete ? 0 : 1);
+        }
+        ::close(pipeFds[0]);
+        std::string error;
+        device::VirtualDevice::Options options;
+        options.gapTolerance = std::chrono::milliseconds(20);  // judged here by the sender's own times
+        auto device = device::VirtualDevice::Open(error, {}, options);
+        if (!device) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        [[maybe_unused]] const ssize_t sent = ::write(pipeFds[1], device->portPath().c_str(), device->portPath().size());
+        ::close(pipeFds[1]);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        device->stop();
+
+        const auto records = device->records();
+        const auto verdict = device->verdict();
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) || !verdict.allValid() || !verdict.endReceived) {
+            static std::string why;
+            why = "the download did not complete cleanly: exit status " + std::to_string(status) + "\n" +
+                  device::DescribeVerdict(verdict, nullptr);
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        // The sender's write times, one per packet, in the device's order.
+        std::vector<std::int64_t> starts;
+        if (std::FILE* f = std::fopen(kWriteTimes, "rb")) {
+            std::int64_t t = 0;
+            while (std::fread(&t, sizeof t, 1, f) == 1) starts.push_back(t);
+            std::fclose(f);
+        }
+        std::remove(kWriteTimes);
+        if (starts.size() != records.size()) {
+            state.SkipWithError("the sender's writes and the device's packets differ in number");
+            return;
+        }
+        std::vector<double> sender;  // lateness by the sender's clock
+        std::vector<double> seen;    // lateness as the device saw it
+        Clock::Duration minimum{};
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto& r = records[i];
+            if (!r.gap) continue;
+            sender.push_back(double(starts[i] - starts[i - 1]) / 1e6 - millis(*r.requiredGap));
+            seen.push_back(millis(*r.gap - *r.requiredGap));
+            std::fprintf(stderr, "gap before %-22s least %10.3f ms  late %7.3f ms (sender)  %7.3f ms (device)\n",
+                         device::packetKindName(r.kind), millis(*r.requiredGap), sender.back(), seen.back());
+            minimum += *r.requiredGap;
+        }
+        std::sort(sender.begin(), sender.end());
+        std::sort(seen.begin(), seen.end());
+        const double span = double(starts.back() - starts.front()) / 1e6;
+        const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        state.counters["gaps"] = double(sender.size());
+        state.counters["late_median_ms"] = sender[sender.size() / 2];
+        state.counters["late_max_ms"] = sender.back();
+        state.counters["late_min_ms"] = sender.front();
+        state.counters["seen_median_ms"] = seen[seen.size() / 2];
+        state.counters["seen_max_ms"] = seen.back();
+        state.counters["seen_min_ms"] = seen.front();
+        state.counters["whole_over_min"] = span / millis(minimum);
+        state.counters["cpu_over_wall"] = cpu / wall;
+        state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+        state.SetIterationTime(wall);
+    }
+    std::remove(image.c_str());
+}
+BENCHMARK(RealTimeDownloadOnPty)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void PeakMemoryVirtualTime(benchmark::State& state) {
+    const auto length = std::uint32_t(state.range(0)) * 1024u;
+    const std::string image = writeImage("/tmp/tavrin_bench_memory.zpr", length);
+    for (auto _ : state) {
+        const ChildRun run = inChild([&] {
+            DiscardingPort port;
+            VirtualClock clock;
+            return downloadWithEngine(image, "discard", port, clock);
+        });
+        if (!run.ok) {
+            state.SkipWithError("the download did not complete");
+            break;
+        }
+        state.counters["image_MiB"] = double(length) / (1024.0 * 1024.0);
+        state.counters["peak_MiB"] = run.peakMiB;
+        state.counters["cpu_s"] = run.cpuSeconds;
+    }
+    std::remove(image.c_str());
+}
+// 6 KiB, and 49,995 full blocks: the most the block-step limit allows.
+BENCHMARK(PeakMemoryVirtualTime)->Arg(6)->Arg(std::int64_t(state::kMaxBlockSteps) - 1)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tavrin
+
+BENCHMARK_MAIN();

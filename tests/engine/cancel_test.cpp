@@ -129,27 +129,42 @@ TEST(Cancel, AnsweringCancelLetsTheDownloadFinish) {
     EXPECT_EQ(rig.window.status(), "Download Complete!");
 }
 
-// The window's thread must never wait for the worker: the worker may itself be
-// waiting for the window (here, a message box that is still open).
-TEST(Cancel, ReturnsWhileTheWorkerWaitsForTheWindow) {
-    EngineRig rig(PlainImage());
-    std::promise<void> boxOpen, closeBox;
-    std::shared_future<void> closed = closeBox.get_future().share();
-    rig.window.onMessageBox([&](const std::string& text) {
-        if (text != "Write CommPort Fail") return;
-        boxOpen.set_value();
-        closed.wait();
-    });
-    rig.port.failWrite(3);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    boxOpen.get_future().wait();
+// The window's thread must never wait for the worker, and the worker never
+// holds the port while it waits for the window: a window whose thread is in
+// Cancel while the worker waits on one of its operations must not lock up.
+struct WindowWaitCase {
+    const char* name;
+    const char* operation;  // the worker's window operation during which Cancel runs
+    int failingWrite;       // 0: none
+};
 
-    auto cancelled = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
-    EXPECT_EQ(cancelled.wait_for(5s), std::future_status::ready);
-    closeBox.set_value();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+class CancelWhileTheWorkerWaitsForTheWindow : public ::testing::TestWithParam<WindowWaitCase> {};
+
+TEST_P(CancelWhileTheWorkerWaitsForTheWindow, Returns) {
+    const WindowWaitCase c = GetParam();
+    EngineRig rig(BootImage());
+    if (c.failingWrite) rig.port.failWrite(c.failingWrite);
+    std::atomic<bool> cancelReturned{false}, hookRan{false};
+    rig.window.onOperation([&](const std::string& entry) {
+        if (entry != c.operation || hookRan.exchange(true)) return;
+        auto cancelled = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
+        cancelReturned = cancelled.wait_for(5s) == std::future_status::ready;
+    });
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    rig.engine.WaitUntilIdle();
+    EXPECT_TRUE(hookRan);
+    EXPECT_TRUE(cancelReturned);
+    EXPECT_FALSE(rig.port.isOpen());
     EXPECT_TRUE(rig.window.idle());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engine, CancelWhileTheWorkerWaitsForTheWindow,
+                         ::testing::Values(WindowWaitCase{"EraseStatus", "status EB01", 0},
+                                           WindowWaitCase{"BootRange", "range 1030", 0},
+                                           WindowWaitCase{"BootBlockProgress", "position 1024", 0},
+                                           WindowWaitCase{"BlockStatus", "status Downloading... 1/2", 0},
+                                           WindowWaitCase{"WriteFailureBox", "box Write CommPort Fail", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The real clock: a 10-second wait ends as soon as the stop event is set.
 TEST(Cancel, EndsARealTimeDelayAtOnce) {

@@ -2,48 +2,32 @@
 
 namespace tavrin::testing {
 
-void RecordingWindow::add(std::string entry) { log_.push_back(std::move(entry)); }
-
 void RecordingWindow::setStatusText(const std::string& text) {
-    std::lock_guard lock(mutex_);
-    statuses_.push_back(text);
-    add("status " + text);
+    record("status " + text, [&] { statuses_.push_back(text); });
 }
 
 void RecordingWindow::setProgressRange(std::uint32_t high) {
-    std::lock_guard lock(mutex_);
-    range_ = high;
-    add("range " + std::to_string(high));
+    record("range " + std::to_string(high), [&] { range_ = high; });
 }
 
 void RecordingWindow::setProgressPosition(std::uint32_t position) {
-    std::lock_guard lock(mutex_);
-    positions_.push_back(position);
-    add("position " + std::to_string(position));
+    record("position " + std::to_string(position), [&] { positions_.push_back(position); });
 }
 
 void RecordingWindow::enableDownloadButton(bool enabled) {
-    std::lock_guard lock(mutex_);
-    downloadEnabled_ = enabled;
-    add(enabled ? "download on" : "download off");
+    record(enabled ? "download on" : "download off", [&] { downloadEnabled_ = enabled; });
 }
 
 void RecordingWindow::setDownloadButtonText(const std::string& text) {
-    std::lock_guard lock(mutex_);
-    downloadText_ = text;
-    add("download-text " + text);
+    record("download-text " + text, [&] { downloadText_ = text; });
 }
 
 void RecordingWindow::enableQuitButton(bool enabled) {
-    std::lock_guard lock(mutex_);
-    quitEnabled_ = enabled;
-    add(enabled ? "quit on" : "quit off");
+    record(enabled ? "quit on" : "quit off", [&] { quitEnabled_ = enabled; });
 }
 
 void RecordingWindow::enablePortList(bool enabled) {
-    std::lock_guard lock(mutex_);
-    portListEnabled_ = enabled;
-    add(enabled ? "ports on" : "ports off");
+    record(enabled ? "ports on" : "ports off", [&] { portListEnabled_ = enabled; });
 }
 
 std::optional<std::string> RecordingWindow::selectedPortText() {
@@ -52,11 +36,10 @@ std::optional<std::string> RecordingWindow::selectedPortText() {
 }
 
 MessageAnswer RecordingWindow::messageBox(const std::string& text, MessageButtons) {
+    record("box " + text, [&] { messages_.push_back(text); });
     std::function<void(const std::string&)> hook;
     {
         std::lock_guard lock(mutex_);
-        messages_.push_back(text);
-        add("box " + text);
         hook = boxHook_;
     }
     if (hook) hook(text);
@@ -75,6 +58,11 @@ void RecordingWindow::selectPort(std::optional<std::string> port) {
 void RecordingWindow::answerNext(MessageAnswer answer) {
     std::lock_guard lock(mutex_);
     answers_.push_back(answer);
+}
+
+void RecordingWindow::onOperation(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    operationHook_ = std::move(hook);
 }
 
 void RecordingWindow::onMessageBox(std::function<void(const std::string&)> hook) {

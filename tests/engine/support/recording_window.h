@@ -33,6 +33,9 @@ public:
     void answerNext(MessageAnswer answer);  // queued; unscripted boxes answer Ok
     // Runs inside messageBox(), on the caller's thread, before it answers.
     void onMessageBox(std::function<void(const std::string&)> hook);
+    // Runs inside every operation, on the caller's thread, with its log entry:
+    // the window's thread is busy elsewhere until the hook returns.
+    void onOperation(std::function<void(const std::string&)> hook);
 
     // Every operation in order: "status EB01", "range 1234", "position 0",
     // "download on", "download-text Cancel", "quit off", "ports on",
@@ -55,7 +58,19 @@ public:
     int notifications() const { return notifications_; }
 
 private:
-    void add(std::string entry);
+    // Under the lock: applies `change` and logs `entry`. Then, outside it,
+    // runs the operation hook.
+    template <typename Change>
+    void record(const std::string& entry, Change change) {
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard lock(mutex_);
+            change();
+            log_.push_back(entry);
+            hook = operationHook_;
+        }
+        if (hook) hook(entry);
+    }
 
     mutable std::mutex mutex_;
     std::vector<std::string> log_;
@@ -70,6 +85,7 @@ private:
     std::optional<std::string> port_ = std::string("COM1");
     std::deque<MessageAnswer> answers_;
     std::function<void(const std::string&)> boxHook_;
+    std::function<void(const std::string&)> operationHook_;
     std::atomic<int> notifications_{0};
 };
 

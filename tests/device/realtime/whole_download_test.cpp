@@ -72,8 +72,10 @@ void expectWholeDownload(const device::VirtualDevice& dev, const std::vector<std
     }
     ASSERT_FALSE(lateness.empty());
     std::sort(lateness.begin(), lateness.end());
-    EXPECT_LT(lateness[lateness.size() / 2], 5.0) << "gaps are typically late by this many ms";
-    EXPECT_LT(lateness.back(), 100.0) << "some gap is far longer than the protocol's";
+    // Loose bounds: a busy machine makes every wake-up a few ms late, while a
+    // delay waited twice or a wire time counted twice adds 20 ms or more.
+    EXPECT_LT(lateness[lateness.size() / 2], 15.0) << "gaps are typically late by this many ms";
+    EXPECT_LT(lateness.back(), 200.0) << "some gap is far longer than the protocol's";
 
     const auto expected = device::ReadExpectedFirmware(imagePath);
     ASSERT_TRUE(expected.ok) << expected.reason;

@@ -41,10 +41,14 @@ enum class StartResult {
     ImageRefused,  // the image failed its re-check ("文件出错" shown)
 };
 
+// Load, start and cancel are meant for one thread (the window's); the worker
+// and the receive watcher are the engine's own.
 class DownloadEngine {
 public:
     DownloadEngine(WindowOperations& window, SerialPort& port, Clock& clock);
-    ~DownloadEngine();  // cancels a running download and joins every thread
+    // Stops a running download without touching the window (it may be going
+    // away) and joins every thread.
+    ~DownloadEngine();
     DownloadEngine(const DownloadEngine&) = delete;
     DownloadEngine& operator=(const DownloadEngine&) = delete;
 
@@ -61,7 +65,9 @@ public:
     // The Download button while busy: asks "STOP?" and cancels on OK.
     // Returns true when the download was cancelled.
     bool RequestCancel();
-    // A confirmed Cancel: nothing more is sent, the port is closed, the window idle.
+    // A confirmed Cancel: nothing more is sent, the port is closed, the window
+    // idle. Waits for a write or reopen in progress, never for the worker,
+    // which may itself be waiting for the window.
     void Cancel();
 
     // A worker is alive (the window's busy state; not the port flag).

@@ -128,7 +128,7 @@ int runDownload(const DownloadOptions& o) {
             if (run.code == kExitOk) dev.waitForEnd(kGraceAfterEnd);
             dev.stop();
             const device::ExpectedLoad expected = device::ReadExpectedFirmware(o.image);
-            std::cout << prefixed(label, "virtual device on " + dev.portPath()) << "\n";
+            std::cout << (label.empty() ? "virtual device on " + dev.portPath() : label + ": its virtual device") << "\n";
             const int verdictCode = ReportDeviceVerdict(dev.verdict(), expected.ok ? &expected.firmware : nullptr, std::cout);
             if (run.code == kExitOk && (verdictCode != kExitOk || !expected.ok)) run.code = kExitDeviceRefused;
         }

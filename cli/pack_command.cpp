@@ -27,15 +27,15 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
     pack->callback([options, pack, &exitCode] {
         PackRequest request{options->output, options->product, std::nullopt, {}};
         if (pack->count("--boot") > 0) request.bootPath = options->boot;
-        for (const std::string& spec : options->sections) {
-            const auto colon = spec.find(':');
-            const auto address = colon == std::string::npos ? std::nullopt : ParseAddress(spec.substr(0, colon));
-            if (!address || colon + 1 == spec.size()) {
-                std::cerr << "pack: --section " << spec << ": expected ADDRESS:FILE with a 32-bit address\n";
+        for (const std::string& argument : options->sections) {
+            const auto colon = argument.find(':');
+            const auto address = colon == std::string::npos ? std::nullopt : ParseAddress(argument.substr(0, colon));
+            if (!address || colon + 1 == argument.size()) {
+                std::cerr << "pack: --section " << argument << ": expected ADDRESS:FILE with a 32-bit address\n";
                 exitCode = kExitUsage;
                 return;
             }
-            request.sections.push_back({*address, spec.substr(colon + 1)});
+            request.sections.push_back({*address, argument.substr(colon + 1)});
         }
         const PackResult result = PackImage(request);
         if (!result.ok) {

@@ -54,12 +54,12 @@ class BlockPhase : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(BlockPhase, WalksTheSectionTable) {
     const BlockCase& c = GetParam();
-    TestImageSpec spec;
-    if (c.boot) spec.boot = Pattern(10, 40);
+    TestImageSpec layout;
+    if (c.boot) layout.boot = Pattern(10, 40);
     const std::size_t first = c.boot ? 1 : 0;
     for (std::size_t i = 0; i < c.lengths.size(); ++i)
-        spec.sections.push_back({kBase + 0x10000 * std::uint32_t(first + i), Pattern(c.lengths[i], std::uint8_t(i * 31 + 2))});
-    const Bytes image = BuildTestImage(spec);
+        layout.sections.push_back({kBase + 0x10000 * std::uint32_t(first + i), Pattern(c.lengths[i], std::uint8_t(i * 31 + 2))});
+    const Bytes image = BuildTestImage(layout);
     EngineRig rig(image);
 
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);

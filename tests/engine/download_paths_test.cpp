@@ -87,9 +87,9 @@ class DownloadPaths : public ::testing::TestWithParam<PathCase> {};
 TEST_P(DownloadPaths, SendsEveryPacketUnderItsSettingAfterItsDelay) {
     const PathCase& c = GetParam();
     const Bytes a = Pattern(1500, 3), b = Pattern(3, 9), boot = Pattern(1030, 5);
-    TestImageSpec spec{c.product, std::nullopt, {{0x08010000, a}, {0x20000000, b}}};
-    if (c.boot) spec.boot = boot;
-    const Bytes imageBytes = BuildTestImage(spec);
+    TestImageSpec layout{c.product, std::nullopt, {{0x08010000, a}, {0x20000000, b}}};
+    if (c.boot) layout.boot = boot;
+    const Bytes imageBytes = BuildTestImage(layout);
     EngineRig rig(imageBytes);
     const Bytes product = Product(c.product);
     const std::uint32_t payload = Le32(imageBytes, 0);

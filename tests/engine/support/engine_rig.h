@@ -25,7 +25,7 @@ struct EngineRig {
     std::unique_ptr<TempImageFile> image;
     DownloadEngine engine{window, port, clock};
 
-    explicit EngineRig(const TestImageSpec& spec) : EngineRig(BuildTestImage(spec)) {}
+    explicit EngineRig(const TestImageSpec& layout) : EngineRig(BuildTestImage(layout)) {}
     explicit EngineRig(const Bytes& imageBytes) : image(std::make_unique<TempImageFile>(imageBytes)) {
         engine.Initialise();
         const ImageLoad load = engine.LoadImageFile(image->path());

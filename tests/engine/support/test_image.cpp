@@ -43,14 +43,14 @@ void SealTestImage(Bytes& image) {
     PutLe32(image, 4, image.size() == 32 ? 0 : BitwiseCrc32(image.data() + 32, image.size() - 32));
 }
 
-Bytes BuildTestImage(const TestImageSpec& spec) {
+Bytes BuildTestImage(const TestImageSpec& layout) {
     std::vector<TestSection> entries;
-    if (spec.boot) entries.push_back({0xFFFFFFFF, *spec.boot});
-    entries.insert(entries.end(), spec.sections.begin(), spec.sections.end());
+    if (layout.boot) entries.push_back({0xFFFFFFFF, *layout.boot});
+    entries.insert(entries.end(), layout.sections.begin(), layout.sections.end());
     // At least the 256 header bytes, so the header copy is the file's.
     Bytes image(std::max<std::size_t>(256, 32 + 16 * entries.size()), 0);
     PutLe32(image, 12, std::uint32_t(entries.size()));
-    for (std::size_t i = 0; i < spec.product.size() && i < 16; ++i) image[16 + i] = std::uint8_t(spec.product[i]);
+    for (std::size_t i = 0; i < layout.product.size() && i < 16; ++i) image[16 + i] = std::uint8_t(layout.product[i]);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         PutLe32(image, 32 + 16 * i, std::uint32_t(image.size()));
         PutLe32(image, 32 + 16 * i + 4, entries[i].address);

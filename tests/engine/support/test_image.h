@@ -24,7 +24,7 @@ struct TestImageSpec {
 
 // `n` bytes that differ from their neighbours, so a wrong offset shows.
 Bytes Pattern(std::size_t n, std::uint8_t seed = 1);
-Bytes BuildTestImage(const TestImageSpec& spec);
+Bytes BuildTestImage(const TestImageSpec& layout);
 std::uint32_t Le32(const Bytes& bytes, std::size_t offset);
 void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 // Sets payload length and CRC-32 over everything after the 32 fixed bytes.

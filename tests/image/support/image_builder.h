@@ -66,13 +66,13 @@ struct ImageSpec {
     std::vector<Section> sections;
 };
 
-inline Bytes BuildImage(const ImageSpec& spec) {
+inline Bytes BuildImage(const ImageSpec& layout) {
     std::vector<Section> entries;
-    if (spec.boot) entries.push_back({0xFFFFFFFF, *spec.boot});
-    entries.insert(entries.end(), spec.sections.begin(), spec.sections.end());
+    if (layout.boot) entries.push_back({0xFFFFFFFF, *layout.boot});
+    entries.insert(entries.end(), layout.sections.begin(), layout.sections.end());
     Bytes image(32 + 16 * entries.size(), 0);
     Put32(image, 12, std::uint32_t(entries.size()));
-    for (std::size_t i = 0; i < spec.product.size() && i < 16; ++i) image[16 + i] = std::uint8_t(spec.product[i]);
+    for (std::size_t i = 0; i < layout.product.size() && i < 16; ++i) image[16 + i] = std::uint8_t(layout.product[i]);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Put32(image, 32 + 16 * i, std::uint32_t(image.size()));
         Put32(image, 32 + 16 * i + 4, entries[i].address);

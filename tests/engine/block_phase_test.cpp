@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ std::vector<std::string> BlocksAfterStart(const std::vector<WireWrite>& writes, 
 }
 
 class BlockPhase : public ::testing::TestWithParam<BlockCase> {};
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(BlockPhase, WalksTheSectionTable) {
     const BlockCase& c = GetParam();

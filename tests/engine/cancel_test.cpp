@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -61,6 +63,7 @@ struct MidStepCase {
 };
 
 class CancelMidStep : public ::testing::TestWithParam<MidStepCase> {};
+void PrintTo(const MidStepCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(CancelMidStep, WaitsForThePortWorkThenSendsNothing) {
     const MidStepCase c = GetParam();
@@ -139,6 +142,7 @@ struct WindowWaitCase {
 };
 
 class CancelWhileTheWorkerWaitsForTheWindow : public ::testing::TestWithParam<WindowWaitCase> {};
+void PrintTo(const WindowWaitCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(CancelWhileTheWorkerWaitsForTheWindow, Returns) {
     const WindowWaitCase c = GetParam();

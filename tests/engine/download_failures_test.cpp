@@ -2,6 +2,8 @@
 // window and the next start find afterwards.
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +41,7 @@ struct ReopenCase {
 };
 
 class FailedReopen : public ::testing::TestWithParam<ReopenCase> {};
+void PrintTo(const ReopenCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(FailedReopen, EndsTheDownloadAndLeavesTheWindowIdle) {
     const ReopenCase c = GetParam();
@@ -64,6 +67,7 @@ struct WriteCase {
 };
 
 class FailedWrite : public ::testing::TestWithParam<WriteCase> {};
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(FailedWrite, EndsTheDownloadWithoutSendingMore) {
     const WriteCase c = GetParam();
@@ -116,6 +120,7 @@ struct ChangeCase {
 };
 
 class ImageChangedDuringDownload : public ::testing::TestWithParam<ChangeCase> {};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(ImageChangedDuringDownload, EndsItWithFileError) {
     EngineRig rig(PlainImage());

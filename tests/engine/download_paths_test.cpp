@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -83,6 +85,7 @@ std::vector<std::string> ProgressLog(const RecordingWindow& window) {
 }
 
 class DownloadPaths : public ::testing::TestWithParam<PathCase> {};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(DownloadPaths, SendsEveryPacketUnderItsSettingAfterItsDelay) {
     const PathCase& c = GetParam();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "engine/download_states.h"
 #include "engine/line_settings.h"
 #include "engine/support/engine_rig.h"
@@ -35,6 +37,7 @@ struct RefusedStart {
 };
 
 class StartRefused : public ::testing::TestWithParam<RefusedStart> {};
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(StartRefused, LeavesTheWindowIdleAndStartsNothing) {
     const RefusedStart c = GetParam();

@@ -129,6 +129,9 @@ bool DownloadEngine::CancelRunning() {
     // Raised before taking the lock: the worker may take it again right
     // after the port work it is doing now, and must find the flag then.
     stopping_ = true;
+    // A write under way ends now instead of at its timeout, so Cancel does
+    // not wait behind a port that stopped draining.
+    port_.abortWrite();
     if (!test) window_.enableDownloadButton(false);
     {
         // Waits for a step's port work in progress; after this the worker

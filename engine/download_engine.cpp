@@ -7,9 +7,10 @@ DownloadEngine::DownloadEngine(WindowOperations& window, SerialPort& port, Clock
 
 DownloadEngine::~DownloadEngine() {
     // The window may already be going away: stop without touching it.
+    stopping_ = true;
+    port_.abortWrite();
     {
         std::lock_guard lock(portMutex_);
-        stopping_ = true;
         ClosePortSessionLocked();
         record_.m_hStopEvent.set();
     }

@@ -46,6 +46,8 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
         stepWrote_ = true;
     }
     if (written == count) return PortWork::Done;
+    // A write that Cancel cut short is the cancel, not a failing port.
+    if (stopping_) return PortWork::Stopped;
     EndDownload(DownloadOutcome::WriteFailed, kWriteFail);
     return PortWork::Ended;
 }

@@ -36,14 +36,6 @@ Nanoseconds MonotonicNow() {
     return static_cast<Nanoseconds>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
 }
 
-void SleepUntil(Nanoseconds deadline) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(deadline / kNanosPerSecond);
-    ts.tv_nsec = static_cast<long>(deadline % kNanosPerSecond);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
 int PollTimeoutMs(Nanoseconds deadline) {
     const Nanoseconds left = deadline - MonotonicNow();
     if (left <= 0) return 0;
@@ -54,11 +46,13 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-PosixSerialPort::PosixSerialPort() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+PosixSerialPort::PosixSerialPort()
+    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), abortFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 PosixSerialPort::~PosixSerialPort() {
     close();
     if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (abortFd_ >= 0) ::close(abortFd_);
 }
 
 PortResult PosixSerialPort::open(const std::string& portName, const LineSetting& setting) {
@@ -115,6 +109,10 @@ PortResult PosixSerialPort::open(const std::string& portName, const LineSetting&
 
     setting_ = setting;
     drainWakeups();  // a wake() meant for an earlier session must not end this one's first wait
+    if (abortFd_ >= 0) {
+        std::uint64_t aborts = 0;
+        [[maybe_unused]] const ssize_t n = ::read(abortFd_, &aborts, sizeof aborts);
+    }
     fd_.store(fd);
     return PortResult::success();
 }
@@ -127,6 +125,7 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
     const Nanoseconds giveUp = start + timing.giveUp.count();
     const Nanoseconds onTheWire = start + timing.onTheWire.count();
 
+    if (writeAborted()) return 0;
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd, bytes + done, count - done);
@@ -136,11 +135,12 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return 0;
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, PollTimeoutMs(giveUp));
+        pollfd p[2] = {{fd, POLLOUT, 0}, {abortFd_, POLLIN, 0}};
+        const int ready = ::poll(p, 2, PollTimeoutMs(giveUp));
         if (ready == 0) return 0;
         if (ready < 0 && errno != EINTR) return 0;
-        if (p.revents & (POLLERR | POLLNVAL)) return 0;
+        if (p[0].revents & (POLLERR | POLLNVAL)) return 0;
+        if (p[1].revents & POLLIN) return 0;
     }
 
     // Wait for the driver's queue to empty, sleeping about as long as the bytes
@@ -152,7 +152,7 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
         if (now >= giveUp) return 0;
         const Nanoseconds nap =
             std::max<Nanoseconds>(TimingForWrite(static_cast<std::size_t>(pending), setting_).onTheWire.count(), kNanosPerMilli);
-        SleepUntil(std::min(now + nap, giveUp));
+        if (!pauseUntil(std::min(now + nap, giveUp))) return 0;
     }
     while (::tcdrain(fd) != 0) {
         if (errno != EINTR) return 0;
@@ -160,8 +160,30 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
     // A USB adapter reports its queue empty while its own FIFO still holds the
     // bytes; reopening at another baud now would garble them. The transmit time
     // is the earliest they can all be out.
-    SleepUntil(onTheWire);
+    if (!pauseUntil(onTheWire)) return 0;
     return count;
+}
+
+void PosixSerialPort::abortWrite() {
+    if (abortFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(abortFd_, &one, sizeof one);
+}
+
+bool PosixSerialPort::writeAborted() const {
+    pollfd p{abortFd_, POLLIN, 0};
+    return abortFd_ >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
+bool PosixSerialPort::pauseUntil(Nanoseconds deadline) const {
+    // Without the abort descriptor ppoll ignores the entry and simply sleeps.
+    pollfd p{abortFd_, POLLIN, 0};
+    for (;;) {
+        const Nanoseconds left = deadline - MonotonicNow();
+        if (left <= 0) return true;
+        const timespec timeout{static_cast<time_t>(left / kNanosPerSecond), static_cast<long>(left % kNanosPerSecond)};
+        if (::ppoll(&p, 1, &timeout, nullptr) > 0 && (p.revents & POLLIN)) return false;
+    }
 }
 
 void PosixSerialPort::close() {

@@ -3,6 +3,7 @@
 // writes that return only once the bytes are on the wire.
 
 #include <atomic>
+#include <cstdint>
 
 #include "serial/serial_port.h"
 
@@ -22,13 +23,19 @@ public:
     std::size_t bytesWaiting() override;
     InputWait waitForInput() override;
     void wake() override;
+    void abortWrite() override;
 
 private:
     void drainWakeups();
+    bool writeAborted() const;
+    // Sleeps until `deadline` on the monotonic clock; false when abortWrite()
+    // came first. Never returns true early.
+    bool pauseUntil(std::int64_t deadline) const;
 
     // Read by the watcher thread while the owner thread opens and closes.
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;  // eventfd; lives as long as the object, across sessions
+    int abortFd_ = -1; // eventfd, readable from abortWrite() until the next open
     LineSetting setting_{};
 };
 

@@ -42,6 +42,11 @@ public:
 
     // Ends a pending waitForInput() with Woken (or makes the next one return at once).
     virtual void wake() = 0;
+
+    // Ends a write in progress at once (it returns 0), so a cancel need not
+    // wait out a port that stopped draining; every later write of this
+    // session returns 0 too. Any thread may call it; the next open() clears it.
+    virtual void abortWrite() {}
 };
 
 }  // namespace tavrin

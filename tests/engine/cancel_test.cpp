@@ -204,3 +204,22 @@ TEST(Cancel, DestroyingABusyEngineStopsAndJoinsEverything) {
 
 }  // namespace
 }  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+TEST(Cancel, CutsShortAWriteThatDoesNotDrain) {
+    EngineRig rig(PlainImage());
+    rig.port.stallWrite(1);  // the signature never leaves the port
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.port.awaitStalledWrite(5s));
+
+    auto cancelling = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
+    ASSERT_EQ(cancelling.wait_for(5s), std::future_status::ready);
+    // The write Cancel cut short is the cancel, not a failing port.
+    ExpectCancelledAndQuiet(rig, 1);
+    EXPECT_TRUE(rig.window.messages().empty());
+}
+
+}  // namespace
+}  // namespace tavrin::testing

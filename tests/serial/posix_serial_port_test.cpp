@@ -212,3 +212,53 @@ TEST_F(PortOnPty, ManySessionsLeaveNoDescriptorBehind) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A cancel must not wait out a write: neither its time on the wire nor a
+// port that stopped draining (here: a device that reads nothing, so the
+// pty's buffer fills and the write blocks).
+struct AbortCase {
+    const char* name;
+    LineSetting setting;
+    std::size_t count;
+};
+
+class AbortedWrite : public ::testing::TestWithParam<AbortCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(pty.ok()); }
+    PtyPair pty;
+    PosixSerialPort port;
+};
+void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(AbortedWrite, ReturnsZeroAndTheNextSessionWritesAgain) {
+    const AbortCase& c = GetParam();
+    ASSERT_TRUE(port.open(pty.slaveName(), c.setting).ok());
+    const auto bytes = Sequence(c.count);
+    auto writing = std::async(std::launch::async, [&] { return port.write(bytes.data(), bytes.size()); });
+    EXPECT_EQ(writing.wait_for(100ms), std::future_status::timeout);
+    port.abortWrite();
+    ASSERT_EQ(writing.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(writing.get(), 0u);
+
+    // Nothing more goes out in this session...
+    const std::uint8_t one = 0x55;
+    EXPECT_EQ(port.write(&one, 1), 0u);
+    // ...and a new session is not affected.
+    port.close();
+    pty.drain();
+    ASSERT_TRUE(port.open(pty.slaveName(), S115O).ok());
+    EXPECT_EQ(port.write(&one, 1), 1u);
+    EXPECT_EQ(pty.readFromPort(1), std::vector<std::uint8_t>{0x55});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serial, AbortedWrite,
+    ::testing::Values(AbortCase{"OnTheWire", S20O, 4096},            // 2.25 s of wire time
+                      AbortCase{"DeviceStoppedReading", S115O, 1 << 20}),  // blocks once the pty is full
+    [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavrin

@@ -33,7 +33,7 @@ std::size_t FakeSerialPort::write(const std::uint8_t* bytes, std::size_t count) 
     std::function<void(const WireWrite&)> hook;
     std::size_t written = count;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (!open_) return 0;
         ++writeCalls_;
         if (failWriteAt_ != 0 && writeCalls_ == failWriteAt_) {
@@ -45,6 +45,14 @@ std::size_t FakeSerialPort::write(const std::uint8_t* bytes, std::size_t count) 
         record.bytes.assign(bytes, bytes + count);
         writes_.push_back(record);
         hook = writeHook_;
+        if (stallWriteAt_ != 0 && writeCalls_ == stallWriteAt_) {
+            stallWriteAt_ = 0;
+            stalled_ = true;
+            inputChanged_.notify_all();
+            inputChanged_.wait(lock, [this] { return aborted_; });
+            stalled_ = false;
+            return 0;
+        }
     }
     if (clock_) {
         const auto bits = std::uint64_t(count) * std::uint64_t(record.setting.bitsPerCharacter());
@@ -162,6 +170,27 @@ int FakeSerialPort::opens() const {
 int FakeSerialPort::closes() const {
     std::lock_guard lock(mutex_);
     return closes_;
+}
+
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+
+void FakeSerialPort::abortWrite() {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    inputChanged_.notify_all();
+}
+
+void FakeSerialPort::stallWrite(int nth) {
+    std::lock_guard lock(mutex_);
+    stallWriteAt_ = writeCalls_ + nth;
+    aborted_ = false;
+}
+
+bool FakeSerialPort::awaitStalledWrite(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return inputChanged_.wait_for(lock, timeout, [this] { return stalled_; });
 }
 
 }  // namespace tavrin::testing

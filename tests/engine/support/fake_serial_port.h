@@ -33,11 +33,17 @@ public:
     std::size_t bytesWaiting() override;
     InputWait waitForInput() override;
     void wake() override;
+    void abortWrite() override;
 
     // The nth open (or write) from now fails; 1 is the next one. A failing
     // write reports `written` bytes (0, or fewer than asked).
     void failOpen(int nth);
     void failWrite(int nth, std::size_t written = 0);
+    // The nth write from now never drains: it is recorded, then blocks until
+    // abortWrite() (and returns 0), as on a port that stopped sending.
+    void stallWrite(int nth);
+    // Blocks until a write is stalled; false after the timeout.
+    bool awaitStalledWrite(std::chrono::milliseconds timeout);
     // Each open takes this much virtual time.
     void setOpenDuration(Clock::Duration duration);
     // Runs inside open() or write(), on the caller's thread, before it returns
@@ -77,6 +83,9 @@ private:
     std::size_t pendingInput_ = 0;
     bool woken_ = false;
     bool failNextWait_ = false;
+    int stallWriteAt_ = 0;
+    bool stalled_ = false;
+    bool aborted_ = false;
     int inputWaiters_ = 0;
     std::function<void(int)> openHook_;
     std::function<void(const WireWrite&)> writeHook_;

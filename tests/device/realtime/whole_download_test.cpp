@@ -10,7 +10,7 @@
 
 #include "device/expected_firmware.h"
 #include "device/packet_framer.h"
-#include "device/realtime/support/cli_process.h"
+#include "cli/support/cli_process.h"
 #include "device/support/wire_script.h"
 #include "device/virtual_device.h"
 #include "engine/line_settings.h"
@@ -18,6 +18,11 @@
 
 namespace tavrin::realtime {
 namespace {
+
+using testcli::CliProcess;
+using testcli::ReadFile;
+using testcli::TempDir;
+using testcli::WriteFile;
 
 using device::PacketKind;
 using device::scripts::MakeImage;

@@ -3,12 +3,13 @@
 // for, its output read back from files (a pipe could block a chatty run).
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace tavrin::realtime {
+namespace tavrin::testcli {
 
 class CliProcess {
 public:
@@ -49,4 +50,4 @@ private:
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 
-}  // namespace tavrin::realtime
+}  // namespace tavrin::testcli

@@ -1,4 +1,4 @@
-#include "device/realtime/support/cli_process.h"
+#include "cli/support/cli_process.h"
 
 #include <csignal>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace tavrin::realtime {
+namespace tavrin::testcli {
 namespace {
 
 std::string readAll(const std::string& path) {
@@ -27,7 +27,7 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& args) {
-    char pattern[] = "/tmp/tavrin-realtime-XXXXXX";
+    char pattern[] = "/tmp/tavrin-cli-XXXXXX";
     const int fd = mkstemp(pattern);
     if (fd >= 0) ::close(fd);
     std::remove(pattern);
@@ -95,7 +95,7 @@ std::string CliProcess::out() const { return readAll(outPath_); }
 std::string CliProcess::err() const { return readAll(errPath_); }
 
 TempDir::TempDir() {
-    char pattern[] = "/tmp/tavrin-realtime-dir-XXXXXX";
+    char pattern[] = "/tmp/tavrin-cli-dir-XXXXXX";
     if (mkdtemp(pattern)) path_ = pattern;
 }
 
@@ -113,4 +113,4 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace tavrin::realtime
+}  // namespace tavrin::testcli

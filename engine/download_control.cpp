@@ -27,16 +27,35 @@ bool DownloadEngine::StartWorker() {
     return true;
 }
 
+std::optional<std::string> DownloadEngine::SelectedPortOrComplain() {
+    std::optional<std::string> port = window_.selectedPortText();
+    if (!port) window_.messageBox(kOpenFail, MessageButtons::Ok);
+    return port;
+}
+
+bool DownloadEngine::OpenFirstSession(const std::string& port, const LineSetting& setting) {
+    record_.m_strPort = port;
+    record_.m_bRunning = 1;
+    bool opened = false;
+    {
+        std::lock_guard lock(portMutex_);
+        stopping_ = false;
+        opened = OpenPortLocked(record_.m_strPort, setting);
+    }
+    if (!opened) {
+        window_.messageBox(kOpenFail, MessageButtons::Ok);
+        record_.m_bRunning = 0;
+    }
+    return opened;
+}
+
 StartResult DownloadEngine::StartDownload() {
     StateRecord& r = record_;
     if (busy_) return StartResult::Busy;
     if (!imageLoaded_) return StartResult::NoImage;
 
-    const std::optional<std::string> port = window_.selectedPortText();
-    if (!port) {
-        window_.messageBox(kOpenFail, MessageButtons::Ok);
-        return StartResult::NoPort;
-    }
+    const std::optional<std::string> port = SelectedPortOrComplain();
+    if (!port) return StartResult::NoPort;
 
     // Send only what was checked: the file must still load, be the image the
     // window shows, and stay the same while the download reads it.
@@ -50,19 +69,7 @@ StartResult DownloadEngine::StartDownload() {
     }
     imageIdentity_ = *after;
 
-    r.m_strPort = *port;
-    r.m_bRunning = 1;
-    bool opened = false;
-    {
-        std::lock_guard lock(portMutex_);
-        stopping_ = false;
-        opened = OpenPortLocked(r.m_strPort, S100E);
-    }
-    if (!opened) {
-        window_.messageBox(kOpenFail, MessageButtons::Ok);
-        r.m_bRunning = 0;
-        return StartResult::OpenFailed;
-    }
+    if (!OpenFirstSession(*port, S100E)) return StartResult::OpenFailed;
     r.m_nState = r.m_bHasBoot ? state::kBootErase : r.m_bFamilyMatch ? state::kEntryBreak : state::kSignature;
     r.m_nSection = 0;
     r.m_nSentInSection = 0;
@@ -87,24 +94,9 @@ StartResult DownloadEngine::StartDownload() {
 StartResult DownloadEngine::StartTest() {
     StateRecord& r = record_;
     if (busy_) return StartResult::Busy;
-    const std::optional<std::string> port = window_.selectedPortText();
-    if (!port) {
-        window_.messageBox(kOpenFail, MessageButtons::Ok);
-        return StartResult::NoPort;
-    }
-    r.m_strPort = *port;
-    r.m_bRunning = 1;
-    bool opened = false;
-    {
-        std::lock_guard lock(portMutex_);
-        stopping_ = false;
-        opened = OpenPortLocked(r.m_strPort, S115O);
-    }
-    if (!opened) {
-        window_.messageBox(kOpenFail, MessageButtons::Ok);
-        r.m_bRunning = 0;
-        return StartResult::OpenFailed;
-    }
+    const std::optional<std::string> port = SelectedPortOrComplain();
+    if (!port) return StartResult::NoPort;
+    if (!OpenFirstSession(*port, S115O)) return StartResult::OpenFailed;
     r.m_nState = state::kTestCode;
     testRun_ = true;
     if (!StartWorker()) {

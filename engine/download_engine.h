@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/clock.h"
@@ -95,6 +96,12 @@ private:
     enum class ImageBytes { Read, Retry, Ended };
 
     int RxWatcherThread();
+
+    // The selected port; nullopt (after "Open CommPort Fail") when none is.
+    std::optional<std::string> SelectedPortOrComplain();
+    // Opens the first session of a download or test and raises the session
+    // flag; on failure shows "Open CommPort Fail" and leaves the flag down.
+    bool OpenFirstSession(const std::string& port, const LineSetting& setting);
 
     // The session operations without the lock; the caller holds portMutex_.
     bool OpenPortLocked(const std::string& portName, const LineSetting& setting);

@@ -74,6 +74,26 @@ json InfoJson(const std::string& path, const ImageLoad& load) {
     return j;
 }
 
+namespace {
+
+// Product bytes straight from the file: control and non-ASCII bytes shown as
+// \xNN so they cannot garble the terminal or split the report's lines.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string InfoText(const std::string& path, const ImageLoad& load) {
     std::string out = "image      " + path + "\n";
     out += "status     " + std::string(loadStatusName(load.status)) + "\n";
@@ -81,7 +101,7 @@ std::string InfoText(const std::string& path, const ImageLoad& load) {
     if (!headerWasRead(load)) return out;
 
     const ImageHeader& h = load.header;
-    out += "product    " + load.product + "\n";
+    out += "product    " + printable(load.product) + "\n";
     out += "family     " + std::string(load.familyMatch ? "match" : "no match") + "\n";
     out += "boot       " + std::string(load.hasBoot ? "yes (entry 0)" : "no") + "\n";
     out += "payload    " + std::to_string(h.payloadLength()) + " bytes, CRC-32 stored " + hex32(h.storedCrc()) +

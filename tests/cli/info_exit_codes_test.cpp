@@ -65,6 +65,14 @@ TEST(InfoCommand, ProductBytesThatAreNotUtf8) {
     const auto run = RunCli({"info", "--json", file.path()});
     EXPECT_EQ(run.exitCode, cli::kExitOk);
     EXPECT_FALSE(nlohmann::json::parse(run.out, nullptr, false).is_discarded()) << run.out;
+
+    // ...and the text report keeps one line per field, whatever the bytes.
+    image[18] = '\n';
+    image[19] = 0x1B;  // would start a terminal escape sequence
+    Seal(image);
+    TempFile raw(image);
+    const auto text = RunCli({"info", raw.path()});
+    EXPECT_NE(text.out.find("product    \\xC3(\\x0A\\x1B"), std::string::npos) << text.out;
 }
 
 }  // namespace

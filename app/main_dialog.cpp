@@ -32,7 +32,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr int kIdlePollMs = 20;
 
 QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter) {
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
@@ -73,15 +72,14 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
         m_services.listPorts = ListPorts;
 
     m_engine = std::make_unique<DownloadEngine>(*this, *m_services.port, *m_services.clock);
-    m_idlePoll.setInterval(kIdlePollMs);
-    connect(&m_idlePoll, &QTimer::timeout, this, &CtavrinDlg::CheckIdle);
+    // The worker's thread reports its end; the window turns idle on its own thread.
+    m_engine->SetIdleListener([this] { QMetaObject::invokeMethod(this, &CtavrinDlg::CheckIdle, Qt::QueuedConnection); });
 
     CreateControls();
     OnInitDialog();
 }
 
 CtavrinDlg::~CtavrinDlg() {
-    m_idlePoll.stop();
     // The engine's threads may be waiting for this window: serve them while
     // the engine stops and joins them, before any control goes away.
     CallEngine([this] {
@@ -257,7 +255,7 @@ void CtavrinDlg::OnBnClickedDownload() {
     CallEngine([this, &result] { result = m_engine->StartDownload(); });
     if (result == StartResult::Started) {
         m_btnOpen->setEnabled(false);
-        WatchUntilIdle();
+        CheckIdle();
     }
 }
 
@@ -267,7 +265,7 @@ void CtavrinDlg::OnBnClickedTest() {
     StartResult result = StartResult::Busy;
     CallEngine([this, &result] { result = m_engine->StartTest(); });
     if (result == StartResult::Started)
-        WatchUntilIdle();
+        CheckIdle();
 }
 
 void CtavrinDlg::CallEngine(const std::function<void()>& call) {
@@ -277,15 +275,9 @@ void CtavrinDlg::CallEngine(const std::function<void()>& call) {
     m_inEngineCall = nested;
 }
 
-void CtavrinDlg::WatchUntilIdle() {
-    m_idlePoll.start();
-    CheckIdle();
-}
-
 void CtavrinDlg::CheckIdle() {
     if (!m_engine || m_engine->IsBusy())
         return;
-    m_idlePoll.stop();
     ShowIdle();
 }
 

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QIcon>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -89,7 +88,6 @@ private:
     void UpdateControls();
     // Runs an engine call that may wait on the engine's threads.
     void CallEngine(const std::function<void()>& call);
-    void WatchUntilIdle();
     void CheckIdle();
     void ShowIdle();
     bool CloseRefused() const;
@@ -115,7 +113,6 @@ private:
 
     // The progress bar counts in int; ranges above INT_MAX are shifted down.
     int m_progressShift = 0;
-    QTimer m_idlePoll;
     bool m_inEngineCall = false;
     std::unique_ptr<DownloadEngine> m_engine;
 };

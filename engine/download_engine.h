@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,6 +77,10 @@ public:
     DownloadOutcome Outcome() const { return outcome_.load(); }
     // Blocks until the worker has ended and returns how it ended.
     DownloadOutcome WaitUntilIdle();
+    // Called on the worker's thread each time a worker has ended (IsBusy() is
+    // false by then), so a window can turn idle without polling. Set it before
+    // the first start; it must not block or call back into the engine.
+    void SetIdleListener(std::function<void()> listener) { idleListener_ = std::move(listener); }
     // Why the last OpenPort failed (errno text), for the command line.
     std::string LastPortError() const;
 
@@ -144,6 +149,7 @@ private:
 
     std::mutex idleMutex_;
     std::condition_variable idleChanged_;
+    std::function<void()> idleListener_;
 
     bool imageLoaded_ = false;       // window thread only
     FileIdentity imageIdentity_{};   // the image as the running download found it

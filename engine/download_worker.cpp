@@ -11,6 +11,7 @@ void DownloadEngine::WorkerMain() {
         busy_ = false;
     }
     idleChanged_.notify_all();
+    if (idleListener_) idleListener_();
 }
 
 int DownloadEngine::DownloadWorker() {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
+#include <vector>
 
 #include "engine/download_states.h"
 #include "engine/line_settings.h"
@@ -125,6 +128,39 @@ TEST(StartTest, AFailedWriteIsReported) {
     EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Write CommPort Fail"});
     EXPECT_FALSE(rig.port.isOpen());
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// A window turns idle when told, not by polling: the listener runs once per
+// worker, after the engine has stopped counting itself busy.
+TEST(IdleListener, CalledOnceEachTimeAWorkerEndsAndNotBusyByThen) {
+    EngineRig rig(PlainImage());
+    std::mutex mutex;
+    std::condition_variable called;
+    std::vector<bool> busyWhenCalled;
+    rig.engine.SetIdleListener([&] {
+        std::lock_guard lock(mutex);
+        busyWhenCalled.push_back(rig.engine.IsBusy());
+        called.notify_all();
+    });
+    auto awaitCalls = [&](std::size_t n) {
+        std::unique_lock lock(mutex);
+        return called.wait_for(lock, std::chrono::seconds(5), [&] { return busyWhenCalled.size() >= n; });
+    };
+
+    ASSERT_EQ(rig.engine.StartTest(), StartResult::Started);
+    ASSERT_TRUE(awaitCalls(1));
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);  // runs through in virtual time
+    ASSERT_TRUE(awaitCalls(2));
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(busyWhenCalled, (std::vector<bool>{false, false}));
 }
 
 }  // namespace

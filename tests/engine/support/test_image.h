@@ -1,48 +1,36 @@
 #pragma once
-// Image files for the engine's tests, built byte by byte: header, section
-// table (boot entry first), section bytes, payload length and CRC-32.
+// Image files for the engine's tests: the image tests' builder, with the
+// header padded to 256 bytes so the engine's header copy is the file's own.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "image/support/image_builder.h"
+
 namespace tavrin::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct TestSection {
-    std::uint32_t address = 0;
-    Bytes bytes;
-};
-
-struct TestImageSpec {
-    std::string product = "PLAIN";  // the 16 product bytes, zero-padded
-    std::optional<Bytes> boot;      // entry 0 with target 0xFFFFFFFF
-    std::vector<TestSection> sections;
-};
+using Bytes = testimage::Bytes;
+using TestSection = testimage::Section;
+using TestImageSpec = testimage::ImageSpec;
 
 // `n` bytes that differ from their neighbours, so a wrong offset shows.
 Bytes Pattern(std::size_t n, std::uint8_t seed = 1);
 Bytes BuildTestImage(const TestImageSpec& layout);
-std::uint32_t Le32(const Bytes& bytes, std::size_t offset);
-void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value);
+inline std::uint32_t Le32(const Bytes& bytes, std::size_t offset) { return testimage::Get32(bytes, offset); }
+inline void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value) { testimage::Put32(bytes, offset, value); }
 // Sets payload length and CRC-32 over everything after the 32 fixed bytes.
-void SealTestImage(Bytes& image);
+inline void SealTestImage(Bytes& image) { testimage::Seal(image); }
 
 // A file in the test's temporary directory, removed when this goes.
 class TempImageFile {
 public:
-    explicit TempImageFile(const Bytes& content);
-    ~TempImageFile();
-    TempImageFile(const TempImageFile&) = delete;
-    TempImageFile& operator=(const TempImageFile&) = delete;
-
-    void write(const Bytes& content) const;
-    const std::string& path() const { return path_; }
+    explicit TempImageFile(const Bytes& content) : file_(content) {}
+    void write(const Bytes& content) const { file_.Write(content); }
+    const std::string& path() const { return file_.path(); }
 
 private:
-    std::string path_;
+    testimage::TempFile file_;
 };
 
 }  // namespace tavrin::testing

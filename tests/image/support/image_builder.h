@@ -64,13 +64,14 @@ struct ImageSpec {
     std::string product = "PLAIN";  // copied into the 16 product bytes, zero-padded
     std::optional<Bytes> boot;
     std::vector<Section> sections;
+    std::size_t headerSize = 0;     // the data starts no earlier than this (0: right after the table)
 };
 
 inline Bytes BuildImage(const ImageSpec& layout) {
     std::vector<Section> entries;
     if (layout.boot) entries.push_back({0xFFFFFFFF, *layout.boot});
     entries.insert(entries.end(), layout.sections.begin(), layout.sections.end());
-    Bytes image(32 + 16 * entries.size(), 0);
+    Bytes image(std::max(layout.headerSize, 32 + 16 * entries.size()), 0);
     Put32(image, 12, std::uint32_t(entries.size()));
     for (std::size_t i = 0; i < layout.product.size() && i < 16; ++i) image[16 + i] = std::uint8_t(layout.product[i]);
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -155,7 +155,9 @@ PacketRecord DeviceSession::accept(const ReceivedPacket& packet) {
     ++verdict_.packets;
     if (!record.accepted()) verdict_.rejected.push_back(record);
     records_.push_back(record);
-    previous_ = Previous{packet.firstByteAt, packet.bytes.size(), packet.setting};
+    std::optional<Clock::Duration> spare;
+    if (record.gap && record.requiredGap) spare = *record.gap - *record.requiredGap;
+    previous_ = Previous{packet.firstByteAt, packet.bytes.size(), packet.setting, spare};
     return record;
 }
 
@@ -195,7 +197,12 @@ std::string DeviceSession::judge(const ReceivedPacket& packet, PacketRecord& rec
             wireTime(previous_->length, previous_->setting) + DelayBeforeState(next->delayState);
         record.gap = gap;
         record.requiredGap = required;
-        if (gap + gapTolerance_ < required) {
+        // Bytes the device noticed late make the gap before them look long and
+        // the gap after them look short by the same amount. So a short gap is
+        // forgiven by as much as the previous packet's own gap was long: timed
+        // from the packet before that one, both gaps must still be there.
+        const Clock::Duration seenLate = std::max(previous_->spare.value_or(Clock::Duration::zero()), Clock::Duration::zero());
+        if (gap + seenLate + gapTolerance_ < required) {
             addReason(reasons, "gap " + millisText(gap) + " shorter than " + millisText(required));
         }
     }

@@ -16,7 +16,8 @@ class DeviceSession {
 public:
     // `gapTolerance`: how much shorter than the protocol's least gap a gap may
     // look before it counts as too soon; it covers the device's own delay in
-    // noticing bytes, not the sender's.
+    // noticing bytes, not the sender's. Beyond it, a gap may look short by as
+    // much as the previous packet's own gap looked long (it was seen late).
     explicit DeviceSession(Clock::Duration gapTolerance = std::chrono::milliseconds(1)) : gapTolerance_(gapTolerance) {}
 
     PacketRecord accept(const ReceivedPacket& packet);
@@ -63,6 +64,8 @@ private:
         Clock::TimePoint at;
         std::size_t length;
         std::optional<LineSetting> setting;
+        // How much longer than required its own gap was, when it had one.
+        std::optional<Clock::Duration> spare;
     };
     std::optional<Previous> previous_;
 };

@@ -23,8 +23,9 @@ struct VirtualDeviceOptions {
     Clock::Duration silence = std::chrono::milliseconds(10);
     // Covers how late bytes may reach this process on a busy machine: the
     // kernel hands pty bytes over from a worker thread, a few ms late under
-    // load. A sender that leaves out a delay or a block's wire time is early
-    // by far more.
+    // load. A packet seen later than that is recognised by its own long gap
+    // (see DeviceSession). A sender that leaves out a delay or a block's wire
+    // time is early by far more.
     Clock::Duration gapTolerance = std::chrono::milliseconds(5);
     bool keepBytes = false;  // keep every byte received, for receivedBytes()
 };

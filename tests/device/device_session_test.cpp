@@ -223,6 +223,44 @@ TEST(DeviceSession, GapIsMeasuredFromThePreviousPacketPlusItsWireTime) {
     EXPECT_NEAR(millis(*records[second].requiredGap), 198.637, 0.001);
 }
 
+struct LateSightingCase {
+    const char* name;
+    Clock::Duration nullFrameSeenLate;  // only the null frame moves
+    Clock::Duration secondBreakEarly;   // the break and all after it move
+    bool breakAccepted;
+};
+
+TEST(DeviceSession, PacketSeenLateDoesNotMakeTheNextGapTooShortButAMissingDelayStillShows) {
+    // On a busy machine the device may notice a packet's bytes late. The gap
+    // before it then looks long and the one after it short by the same amount;
+    // only the sender's own early packets are faults.
+    const std::vector<LateSightingCase> cases = {
+        {"on time", milliseconds(0), milliseconds(0), true},
+        {"null frame seen 7 ms late", milliseconds(7), milliseconds(0), true},
+        {"null frame seen 40 ms late", milliseconds(40), milliseconds(0), true},
+        {"break 7 ms early, nothing seen late", milliseconds(0), milliseconds(7), false},
+        {"null frame seen 40 ms late, break 20 ms early", milliseconds(40), milliseconds(20), false},
+        {"null frame seen 7 ms late, break 13 ms early", milliseconds(7), milliseconds(13), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto packets = DownloadScript(bootImage()).packets;
+        const std::size_t nullFrame = indexOf(packets, PacketKind::NullFrame);
+        const std::size_t secondBreak = indexOf(packets, PacketKind::Break, 1);
+        ASSERT_EQ(secondBreak, nullFrame + 1);
+        packets[nullFrame].at += c.nullFrameSeenLate;
+        shiftFrom(packets, secondBreak, -c.secondBreakEarly);
+
+        DeviceSession session(milliseconds(5));
+        const auto records = Play(packets, session);
+        EXPECT_TRUE(records[nullFrame].accepted()) << records[nullFrame].rejection;
+        EXPECT_EQ(records[secondBreak].accepted(), c.breakAccepted) << records[secondBreak].rejection;
+        for (std::size_t i = secondBreak + 1; i < records.size(); ++i) {
+            EXPECT_TRUE(records[i].accepted()) << "#" << i << " " << records[i].rejection;
+        }
+    }
+}
+
 TEST(DeviceSession, TestCodeAloneIsValid) {
     WireScript w;
     std::vector<std::uint8_t> code(16);

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -119,14 +120,19 @@ TEST(RealTimePty, EntryPathPacketsComeUnderTheirSettingsAfterTheirDelays) {
         EXPECT_EQ(Text(packets[2].bytes).substr(0, 13), "ZEPRAVORTA M1");
 
         // Each gap is the packet's time on the wire plus the delay, never less
-        // (a few ms of slack for when this reader woke up).
+        // (a few ms of slack for when this reader woke up). A packet this
+        // reader saw late makes the gap after it look short by as much as the
+        // gap before it looked long, so that excess counts too; the break
+        // waits 0 ms, so all the time before it is excess.
         using Ms = std::chrono::duration<double, std::milli>;
+        const double startToBreak = Ms(packets[0].time - start).count();
         const double breakToFrame = Ms(packets[1].time - packets[0].time).count();
         const double frameToSignature = Ms(packets[2].time - packets[1].time).count();
-        EXPECT_LT(Ms(packets[0].time - start).count(), 100.0);  // 50000 waits 0 ms
-        EXPECT_GE(breakToFrame, 20 + 0.11 - 3);
-        EXPECT_LT(breakToFrame, 20 + 0.11 + 100);
-        EXPECT_GE(frameToSignature, 100 + 22.57 - 3);
+        const double breakToFrameLeast = 20 + 0.11;
+        EXPECT_LT(startToBreak, 100.0);  // 50000 waits 0 ms
+        EXPECT_GE(breakToFrame + startToBreak, breakToFrameLeast - 3);
+        EXPECT_LT(breakToFrame, breakToFrameLeast + 100);
+        EXPECT_GE(frameToSignature + std::max(0.0, breakToFrame - breakToFrameLeast), 100 + 22.57 - 3);
         EXPECT_LT(frameToSignature, 100 + 22.57 + 100);
     }
     ::close(master);

@@ -155,8 +155,8 @@ PacketRecord DeviceSession::accept(const ReceivedPacket& packet) {
     ++verdict_.packets;
     if (!record.accepted()) verdict_.rejected.push_back(record);
     records_.push_back(record);
-    std::optional<Clock::Duration> spare;
-    if (record.gap && record.requiredGap) spare = *record.gap - *record.requiredGap;
+    Clock::Duration spare{};
+    if (record.gap && record.requiredGap) spare = std::max(*record.gap - *record.requiredGap, Clock::Duration::zero());
     previous_ = Previous{packet.firstByteAt, packet.bytes.size(), packet.setting, spare};
     return record;
 }
@@ -201,8 +201,7 @@ std::string DeviceSession::judge(const ReceivedPacket& packet, PacketRecord& rec
         // the gap after them look short by the same amount. So a short gap is
         // forgiven by as much as the previous packet's own gap was long: timed
         // from the packet before that one, both gaps must still be there.
-        const Clock::Duration seenLate = std::max(previous_->spare.value_or(Clock::Duration::zero()), Clock::Duration::zero());
-        if (gap + seenLate + gapTolerance_ < required) {
+        if (gap + previous_->spare + gapTolerance_ < required) {
             addReason(reasons, "gap " + millisText(gap) + " shorter than " + millisText(required));
         }
     }

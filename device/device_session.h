@@ -64,8 +64,8 @@ private:
         Clock::TimePoint at;
         std::size_t length;
         std::optional<LineSetting> setting;
-        // How much longer than required its own gap was, when it had one.
-        std::optional<Clock::Duration> spare;
+        // How much longer than required its own gap was (zero when it had none).
+        Clock::Duration spare{};
     };
     std::optional<Previous> previous_;
 };

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,8 +15,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "serial/open_error_text.h"
 #include "serial/port_list.h"
+#include "serial/system_console.h"
 #include "serial/tty_modes.h"
 #include "serial/write_timing.h"
 
@@ -46,41 +50,117 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-PosixSerialPort::PosixSerialPort()
-    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), abortFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+PosixSerialPort::PosixSerialPort(PosixPortOptions options)
+    : options_(std::move(options)),
+      wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      abortFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      lockFile_(options_.lockDirectory) {}
 
 PosixSerialPort::~PosixSerialPort() {
-    close();
+    release();
     if (wakeFd_ >= 0) ::close(wakeFd_);
     if (abortFd_ >= 0) ::close(abortFd_);
+}
+
+PortResult PosixSerialPort::claim(const std::string& portName) {
+    release();
+    const std::string path = DevicePathForPortName(portName);
+    if (!options_.allowSystemConsole) {
+        const std::string console = ConsoleBehind(path, options_.sysRoot, options_.devRoot);
+        if (!console.empty()) {
+            return PortResult::failure(EPERM, path + ": this is the system console (" + console +
+                                                  "); sending to it would disturb the machine, so it is used only "
+                                                  "when asked for explicitly");
+        }
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return PortResult::failure(error, path + ": " + OpenErrorText(path, error));
+    }
+    auto fail = [&](const PortResult& failure) {
+        ::close(fd);  // also drops the advisory lock
+        return failure;
+    };
+    if (!::isatty(fd)) return fail(PortResult::failure(ENOTTY, path + ": not a serial port"));
+    // The advisory lock first: a second opener must fail here, before it could
+    // touch the first one's exclusive flag.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno == EWOULDBLOCK ? EBUSY : errno;
+        return fail(PortResult::failure(error, path + ": " + ErrnoText(error)));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        return fail(PortResult::failure(error, path + ": " + ErrnoText(error)));
+    }
+    // One lock file per device, whichever link led to it.
+    std::error_code ec;
+    const std::filesystem::path device = std::filesystem::canonical(path, ec);
+    if (PortResult locked = lockFile_.acquire(ec ? path : device.string()); !locked) return fail(locked);
+    // Refuses other openers (but root) from now until release().
+    ::ioctl(fd, TIOCEXCL);
+    claimFd_ = fd;
+    claimedDevice_ = st.st_rdev;
+    claimForSession_ = false;
+    return PortResult::success();
+}
+
+void PosixSerialPort::release() {
+    claimForSession_ = false;  // close() below must not come back here
+    close();
+    if (claimFd_ < 0) return;
+    ::ioctl(claimFd_, TIOCNXCL);
+    ::flock(claimFd_, LOCK_UN);
+    ::close(claimFd_);
+    claimFd_ = -1;
+    claimForSession_ = false;
+    lockFile_.release();
+}
+
+PortResult PosixSerialPort::checkClaimedDevice(const std::string& path) const {
+    pollfd p{claimFd_, 0, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        return PortResult::failure(ENODEV, path + ": the port has hung up (adapter unplugged?)");
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        return PortResult::failure(error, path + ": " + ErrnoText(error));
+    }
+    if (st.st_rdev != claimedDevice_) {
+        return PortResult::failure(ENXIO, path + ": now leads to another device than the one this download began on");
+    }
+    return PortResult::success();
 }
 
 PortResult PosixSerialPort::open(const std::string& portName, const LineSetting& setting) {
     close();
     const std::string path = DevicePathForPortName(portName);
     if (wakeFd_ < 0) return PortResult::failure(EMFILE, path + ": cannot create the wake-up descriptor");
-
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return PortResult::failure(error, path + ": " + ErrnoText(error));
+    if (claimFd_ < 0) {
+        if (PortResult claimed = claim(portName); !claimed) return claimed;
+        claimForSession_ = true;
+    } else if (PortResult same = checkClaimedDevice(path); !same) {
+        return same;
     }
-    bool exclusive = false;
+
+    // The claim's exclusive flag refuses every opener, this one too.
+    ::ioctl(claimFd_, TIOCNXCL);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int openError = errno;
+    ::ioctl(claimFd_, TIOCEXCL);
     auto fail = [&](int error, const std::string& reason) {
-        if (exclusive) ::ioctl(fd, TIOCNXCL);
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
+        if (claimForSession_) release();
         return PortResult::failure(error, path + ": " + reason);
     };
-
-    if (!::isatty(fd)) return fail(ENOTTY, "not a serial port");
-    // The lock first: a second opener must fail here, before it could touch
-    // the first one's exclusive flag.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK) return fail(EBUSY, ErrnoText(EBUSY));
-        return fail(error, ErrnoText(error));
+    if (fd < 0) return fail(openError, OpenErrorText(path, openError));
+    // The name may have been re-pointed between the check and the open.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_rdev != claimedDevice_) {
+        return fail(ENXIO, "now leads to another device than the one this download began on");
     }
-    if (::ioctl(fd, TIOCEXCL) == 0) exclusive = true;
 
     TtyModes current;
     if (!ReadTtyModes(fd, current)) {
@@ -105,9 +185,15 @@ PortResult PosixSerialPort::open(const std::string& portName, const LineSetting&
     // (a pseudo-terminal) refuse this, which does not matter.
     int rts = TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &rts);
-    ::tcflush(fd, TCIOFLUSH);
+    // Purge what came in, and output only when some is queued: our own
+    // sessions leave none, and on a pseudo-terminal an output flush drops
+    // bytes of the last session still on their way to the other end.
+    ::tcflush(fd, TCIFLUSH);
+    int queued = 0;
+    if (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) ::tcflush(fd, TCOFLUSH);
 
     setting_ = setting;
+    unsentOutput_ = false;
     drainWakeups();  // a wake() meant for an earlier session must not end this one's first wait
     if (abortFd_ >= 0) {
         std::uint64_t aborts = 0;
@@ -126,6 +212,7 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
     const Nanoseconds onTheWire = start + timing.onTheWire.count();
 
     if (writeAborted()) return 0;
+    unsentOutput_ = true;
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd, bytes + done, count - done);
@@ -161,6 +248,7 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
     // bytes; reopening at another baud now would garble them. The transmit time
     // is the earliest they can all be out.
     if (!pauseUntil(onTheWire)) return 0;
+    unsentOutput_ = false;
     return count;
 }
 
@@ -188,14 +276,14 @@ bool PosixSerialPort::pauseUntil(Nanoseconds deadline) const {
 
 void PosixSerialPort::close() {
     const int fd = fd_.exchange(-1);
-    if (fd < 0) return;
-    // Whatever a timed-out write left behind is dropped, so the close does not
-    // wait for it.
-    ::tcflush(fd, TCOFLUSH);
-    // The exclusive flag stays on the tty while anyone else holds it open.
-    ::ioctl(fd, TIOCNXCL);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    if (fd >= 0) {
+        // What an aborted or timed-out write left behind is dropped, so that
+        // nothing more goes out; a finished write's bytes are never touched.
+        if (unsentOutput_) ::tcflush(fd, TCOFLUSH);
+        unsentOutput_ = false;
+        ::close(fd);
+    }
+    if (claimForSession_) release();
 }
 
 bool PosixSerialPort::isOpen() const { return fd_.load() >= 0; }
@@ -224,7 +312,8 @@ InputWait PosixSerialPort::waitForInput() {
         }
         // A port that hung up (adapter unplugged) also reports POLLIN, with
         // nothing to read; calling that data would spin the watcher.
-        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return InputWait::Failed;
+        if (fds[0].revents & (POLLERR | POLLHUP)) return InputWait::HungUp;
+        if (fds[0].revents & POLLNVAL) return InputWait::Failed;
         if (fds[0].revents & POLLIN) return InputWait::DataArrived;
     }
 }

@@ -2,20 +2,35 @@
 // The serial port on Linux: any baud rate through termios2, exclusive use,
 // writes that return only once the bytes are on the wire.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 
 #include "serial/serial_port.h"
+#include "serial/uucp_lock.h"
 
 namespace tavrin {
 
+struct PosixPortOptions {
+    // The kernel console is refused unless asked for.
+    bool allowSystemConsole = false;
+    // Where the console list and the lock files are; tests point them elsewhere.
+    std::filesystem::path sysRoot = "/sys";
+    std::filesystem::path devRoot = "/dev";
+    std::filesystem::path lockDirectory = kLockDirectory;
+};
+
 class PosixSerialPort final : public SerialPort {
 public:
-    PosixSerialPort();
+    explicit PosixSerialPort(PosixPortOptions options = {});
     ~PosixSerialPort() override;
     PosixSerialPort(const PosixSerialPort&) = delete;
     PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
+    PortResult claim(const std::string& portName) override;
+    void release() override;
     PortResult open(const std::string& portName, const LineSetting& setting) override;
     std::size_t write(const std::uint8_t* bytes, std::size_t count) override;
     void close() override;
@@ -26,17 +41,29 @@ public:
     void abortWrite() override;
 
 private:
+    // The claimed device is still there and `path` still leads to it.
+    PortResult checkClaimedDevice(const std::string& path) const;
     void drainWakeups();
     bool writeAborted() const;
     // Sleeps until `deadline` on the monotonic clock; false when abortWrite()
     // came first. Never returns true early.
     bool pauseUntil(std::int64_t deadline) const;
 
+    PosixPortOptions options_;
     // Read by the watcher thread while the owner thread opens and closes.
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;  // eventfd; lives as long as the object, across sessions
     int abortFd_ = -1; // eventfd, readable from abortWrite() until the next open
     LineSetting setting_{};
+    // The last write of this session did not finish: its rest is dropped at close.
+    bool unsentOutput_ = false;
+
+    // The claim: a descriptor of the device held across sessions, with the
+    // advisory lock, the exclusive flag and the lock file.
+    int claimFd_ = -1;
+    dev_t claimedDevice_ = 0;
+    bool claimForSession_ = false;  // made by open(), dropped by close()
+    UucpLock lockFile_;
 };
 
 }  // namespace tavrin

@@ -2,10 +2,10 @@
 // What the download engine needs of a serial port. Protocol code reaches the
 // port only through this interface; each platform has one backend.
 //
-// Threads: one thread opens, writes and closes; the receive watcher calls
-// bytesWaiting() and waitForInput() meanwhile, and wake() may be called from
-// any thread to end a pending waitForInput(). close() is only called once the
-// watcher has been woken and joined.
+// Threads: one thread claims, opens, writes, closes and releases; the receive
+// watcher calls bytesWaiting() and waitForInput() meanwhile, and wake() may be
+// called from any thread to end a pending waitForInput(). close() is only
+// called once the watcher has been woken and joined.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +16,29 @@
 
 namespace tavrin {
 
-enum class InputWait { DataArrived, Woken, Failed };
+enum class InputWait {
+    DataArrived,
+    Woken,
+    HungUp,  // the device has gone (adapter unplugged, other end closed)
+    Failed,
+};
 
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
-    // Opens the port exclusively with the given setting, then purges both
-    // queues. On failure the port is closed and the reason is returned.
+    // Holds the port for a run of sessions (a whole download), so that no
+    // other program can take it between a close and the next open. While it
+    // is held, open() accepts the name only as long as it still leads to the
+    // device claimed here. Without a claim, open() holds the port for that
+    // one session.
+    virtual PortResult claim(const std::string& portName) { (void)portName; return PortResult::success(); }
+    // Ends the claim; closes an open session first.
+    virtual void release() {}
+
+    // Opens the port exclusively with the given setting, then purges what
+    // came in (and output no session of ours left). On failure the port is
+    // closed and the reason is returned.
     virtual PortResult open(const std::string& portName, const LineSetting& setting) = 0;
 
     // Writes all bytes and returns once they have left the wire (or the write
@@ -31,6 +46,8 @@ public:
     // written; 0 on failure or timeout.
     virtual std::size_t write(const std::uint8_t* bytes, std::size_t count) = 0;
 
+    // Bytes of a write that completed are never dropped; what an aborted or
+    // timed-out write left in the queue is.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <future>
 #include <numeric>
+#include <atomic>
+#include <algorithm>
 #include <thread>
 
 #include "engine/line_settings.h"
@@ -193,8 +195,40 @@ TEST_F(PortOnPty, DeviceGoneFailsWritesAndWaits) {
     const std::vector<std::uint8_t> testCode(16, 'Z');
     EXPECT_EQ(port.write(testCode.data(), testCode.size()), 0u);
     // Not DataArrived: with nothing to read, the watcher would spin on it.
-    EXPECT_EQ(port.waitForInput(), InputWait::Failed);
+    EXPECT_EQ(port.waitForInput(), InputWait::HungUp);
     port.close();
+}
+
+// A write that has returned as done is never dropped by the close after it or
+// by the next session's purge. On a pseudo-terminal the bytes are still on
+// their way to the other end for a moment after the write returns; an output
+// flush then throws them away, which showed as a test code that never arrived
+// when the machine was busy. Busy threads here make that moment longer.
+TEST_F(PortOnPty, CompletedWritesAreNeverDropped) {
+    constexpr int kSessions = 1500;
+    const std::vector<std::uint8_t> testCode = {'Z', 'E', 'P', 'R', 'A', ' ', 'C', 'O', 'M', 'M', ' ', 'T', 'E', 'S', 'T', ' '};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+        busy.emplace_back([&] {
+            while (!done) {
+            }
+        });
+    }
+    auto received = std::async(std::launch::async, [&] {
+        return pty.readFromPort(testCode.size() * kSessions, std::chrono::seconds(60));
+    });
+    int written = 0;
+    for (int i = 0; i < kSessions; ++i) {
+        ASSERT_TRUE(open(i % 2 ? S115O : S250N).ok());
+        if (port.write(testCode.data(), testCode.size()) == testCode.size()) ++written;
+        port.close();
+    }
+    const std::vector<std::uint8_t> bytes = received.get();
+    done = true;
+    for (auto& t : busy) t.join();
+    EXPECT_EQ(written, kSessions);
+    EXPECT_EQ(bytes.size(), testCode.size() * kSessions);
 }
 
 TEST_F(PortOnPty, ManySessionsLeaveNoDescriptorBehind) {

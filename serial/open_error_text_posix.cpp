@@ -1,0 +1,33 @@
+#include "serial/open_error_text.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+std::string GroupName(gid_t gid) {
+    group entry {};
+    group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+    return found->gr_name;
+}
+
+}  // namespace
+
+std::string OpenErrorText(const std::string& devicePath, int error) {
+    std::string text = std::strerror(error);
+    if (error != EACCES) return text;
+    struct stat st {};
+    const std::string group = ::stat(devicePath.c_str(), &st) == 0 ? GroupName(st.st_gid) : std::string();
+    if (group.empty()) return text + ": ask for read and write access to the port";
+    return text + ": the port belongs to group " + group + "; add your user to it (sudo usermod -aG " + group +
+           " $USER) and log in again";
+}
+
+}  // namespace tavrin

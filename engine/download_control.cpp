@@ -2,14 +2,10 @@
 
 #include "engine/download_engine.h"
 #include "engine/download_states.h"
+#include "engine/message_texts.h"
 #include "engine/line_settings.h"
 
 namespace tavrin {
-namespace {
-
-constexpr const char* kOpenFail = "Open CommPort Fail";
-
-}  // namespace
 
 bool DownloadEngine::StartWorker() {
     if (record_.m_pWorker.joinable()) record_.m_pWorker.join();  // a worker that has ended
@@ -29,7 +25,7 @@ bool DownloadEngine::StartWorker() {
 
 std::optional<std::string> DownloadEngine::SelectedPortOrComplain() {
     std::optional<std::string> port = window_.selectedPortText();
-    if (!port) window_.messageBox(kOpenFail, MessageButtons::Ok);
+    if (!port) window_.messageBox(text::kOpenFail, MessageButtons::Ok);
     return port;
 }
 
@@ -40,10 +36,18 @@ bool DownloadEngine::OpenFirstSession(const std::string& port, const LineSetting
     {
         std::lock_guard lock(portMutex_);
         stopping_ = false;
-        opened = OpenPortLocked(record_.m_strPort, setting);
+        portLost_ = false;
+        PortResult claimed = port_.claim(record_.m_strPort);
+        if (!claimed) {
+            std::lock_guard errorLock(errorMutex_);
+            lastPortError_ = claimed.reason;
+        } else {
+            opened = OpenPortLocked(record_.m_strPort, setting);
+            if (!opened) port_.release();
+        }
     }
     if (!opened) {
-        window_.messageBox(kOpenFail, MessageButtons::Ok);
+        window_.messageBox(text::kOpenFail, MessageButtons::Ok);
         record_.m_bRunning = 0;
     }
     return opened;
@@ -64,7 +68,7 @@ StartResult DownloadEngine::StartDownload() {
     const std::optional<FileIdentity> after = IdentifyFile(r.m_strImagePath);
     if (check.status != LoadStatus::Loaded || !before || !after || !(*before == *after) ||
         check.header.bytes != r.m_header.bytes) {
-        window_.messageBox("文件出错", MessageButtons::Ok);
+        window_.messageBox(text::kFileError, MessageButtons::Ok);
         return StartResult::ImageRefused;
     }
     imageIdentity_ = *after;
@@ -81,11 +85,14 @@ StartResult DownloadEngine::StartDownload() {
     window_.enablePortList(false);
     testRun_ = false;
     if (!StartWorker()) {
-        ClosePortSession();
+        {
+            std::lock_guard lock(portMutex_);
+            ReleasePortLocked();
+        }
         window_.setDownloadButtonText("Download");
         window_.enableQuitButton(true);
         window_.enablePortList(true);
-        window_.messageBox("Thread Fail", MessageButtons::Ok);
+        window_.messageBox(text::kThreadFail, MessageButtons::Ok);
         return StartResult::ThreadFailed;
     }
     return StartResult::Started;
@@ -100,8 +107,11 @@ StartResult DownloadEngine::StartTest() {
     r.m_nState = state::kTestCode;
     testRun_ = true;
     if (!StartWorker()) {
-        ClosePortSession();
-        window_.messageBox("Thread Fail", MessageButtons::Ok);
+        {
+            std::lock_guard lock(portMutex_);
+            ReleasePortLocked();
+        }
+        window_.messageBox(text::kThreadFail, MessageButtons::Ok);
         return StartResult::ThreadFailed;
     }
     return StartResult::Started;
@@ -109,7 +119,7 @@ StartResult DownloadEngine::StartTest() {
 
 bool DownloadEngine::RequestCancel() {
     if (!busy_) return false;
-    if (window_.messageBox("STOP?", MessageButtons::OkCancel) != MessageAnswer::Ok) return false;
+    if (window_.messageBox(text::kStopQuestion, MessageButtons::OkCancel) != MessageAnswer::Ok) return false;
     return CancelRunning();
 }
 
@@ -137,7 +147,7 @@ bool DownloadEngine::CancelRunning() {
         // end must find the outcome.
         SetOutcome(DownloadOutcome::Cancelled);
         record_.m_hStopEvent.set();
-        if (port_.isOpen()) port_.close();
+        port_.release();
     }
     if (!test) {
         window_.enableDownloadButton(true);

@@ -11,7 +11,7 @@ DownloadEngine::~DownloadEngine() {
     port_.abortWrite();
     {
         std::lock_guard lock(portMutex_);
-        ClosePortSessionLocked();
+        ReleasePortLocked();
         record_.m_hStopEvent.set();
     }
     if (record_.m_pWorker.joinable()) record_.m_pWorker.join();

@@ -104,9 +104,12 @@ private:
 
     // The selected port; nullopt (after "Open CommPort Fail") when none is.
     std::optional<std::string> SelectedPortOrComplain();
-    // Opens the first session of a download or test and raises the session
-    // flag; on failure shows "Open CommPort Fail" and leaves the flag down.
+    // Claims the port for the whole run, opens its first session and raises
+    // the session flag; on failure shows "Open CommPort Fail" and leaves the
+    // flag down and the port unclaimed.
     bool OpenFirstSession(const std::string& port, const LineSetting& setting);
+    // Closes the session and gives the port up; the caller holds portMutex_.
+    void ReleasePortLocked();
 
     // The session operations without the lock; the caller holds portMutex_.
     bool OpenPortLocked(const std::string& portName, const LineSetting& setting);
@@ -143,6 +146,9 @@ private:
     // Set by Cancel: from then on the worker's port work does nothing.
     std::atomic<bool> stopping_{false};
     std::atomic<bool> testRun_{false};  // the worker sends the test code only
+    // Set by the receive watcher when the port hung up; it also sets the stop
+    // event, so the worker ends the download at once as a write failure.
+    std::atomic<bool> portLost_{false};
 
     mutable std::mutex errorMutex_;
     std::string lastPortError_;
@@ -158,6 +164,9 @@ private:
     Clock::TimePoint stepEnd_{};
     bool stepWrote_ = false;
     bool ended_ = false;             // the running download ended in a failure
+    // Worker thread only: since when the image could not be opened, step
+    // after step; unset while it can be.
+    std::optional<Clock::TimePoint> unreadableSince_;
 };
 
 }  // namespace tavrin

@@ -4,14 +4,11 @@
 #include "engine/download_engine.h"
 #include "engine/download_states.h"
 #include "engine/line_settings.h"
+#include "engine/message_texts.h"
 #include "engine/packets.h"
 
 namespace tavrin {
 namespace {
-
-constexpr const char* kOpenFail = "Open CommPort Fail";
-constexpr const char* kWriteFail = "Write CommPort Fail";
-constexpr const char* kFileError = "文件出错";
 
 std::uint16_t BlockCount(std::uint32_t remaining) {
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(remaining, kMaxBlockData));
@@ -32,7 +29,7 @@ DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
         if (!opened) record_.m_bRunning = 0;
     }
     if (opened) return PortWork::Done;
-    EndDownload(DownloadOutcome::OpenFailed, kOpenFail);
+    EndDownload(DownloadOutcome::OpenFailed, text::kOpenFail);
     return PortWork::Ended;
 }
 
@@ -48,18 +45,28 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
     if (written == count) return PortWork::Done;
     // A write that Cancel cut short is the cancel, not a failing port.
     if (stopping_) return PortWork::Stopped;
-    EndDownload(DownloadOutcome::WriteFailed, kWriteFail);
+    EndDownload(DownloadOutcome::WriteFailed, text::kWriteFail);
     return PortWork::Ended;
 }
 
 DownloadEngine::ImageBytes DownloadEngine::ReadImage(std::uint64_t offset, std::size_t count, std::uint8_t* out) {
     switch (ReadImageBytes(record_.m_strImagePath, offset, count, out, imageIdentity_)) {
-        case ImageRead::Ok: return ImageBytes::Read;
-        case ImageRead::CannotOpen: return ImageBytes::Retry;
+        case ImageRead::Ok:
+            unreadableSince_.reset();
+            return ImageBytes::Read;
+        case ImageRead::CannotOpen: {
+            // A short lock on the file is ridden out by retrying the step; an
+            // image that stays away (deleted, no descriptors left) ends the
+            // download instead of retrying for ever.
+            const Clock::TimePoint now = clock_.now();
+            if (!unreadableSince_) unreadableSince_ = now;
+            if (now - *unreadableSince_ < kImageRetryLimit) return ImageBytes::Retry;
+            break;
+        }
         case ImageRead::Short:
         case ImageRead::Changed: break;
     }
-    EndDownload(DownloadOutcome::FileError, kFileError);
+    EndDownload(DownloadOutcome::FileError, text::kFileError);
     return ImageBytes::Ended;
 }
 
@@ -236,7 +243,7 @@ void DownloadEngine::StepBlockPhase() {
     // The header is the file's: an index past the table ends the download
     // rather than reading past the 256 bytes.
     if (section < 0 || std::size_t(section) >= kMaxSections) {
-        EndDownload(DownloadOutcome::FileError, kFileError);
+        EndDownload(DownloadOutcome::FileError, text::kFileError);
         return;
     }
     SectionEntry entry = r.m_header.section(std::size_t(section));
@@ -253,13 +260,13 @@ void DownloadEngine::StepBlockPhase() {
         return;
     }
     if (std::size_t(section) >= kMaxSections) {
-        EndDownload(DownloadOutcome::FileError, kFileError);
+        EndDownload(DownloadOutcome::FileError, text::kFileError);
         return;
     }
     if (advance) entry = r.m_header.section(std::size_t(section));
     if (r.m_nState >= state::kEntryBreak) {
         // The state word has no room for more block steps.
-        EndDownload(DownloadOutcome::FileError, kFileError);
+        EndDownload(DownloadOutcome::FileError, text::kFileError);
         return;
     }
 

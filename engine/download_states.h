@@ -31,6 +31,10 @@ inline constexpr std::int32_t kBootBackTo20k = 80006;
 inline constexpr std::int32_t kMaxBlockSteps = kEntryBreak - kFirstBlock;  // 49,996
 }  // namespace state
 
+// How long a step that cannot open the image is retried before the download
+// ends with a file error.
+inline constexpr std::chrono::seconds kImageRetryLimit{5};
+
 // The delay the worker waits, after the previous step returned, before the
 // step of `state`.
 constexpr std::chrono::milliseconds DelayBeforeState(std::int32_t s) {

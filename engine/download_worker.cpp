@@ -1,11 +1,17 @@
 #include "engine/download_engine.h"
 #include "engine/download_states.h"
+#include "engine/message_texts.h"
 #include "engine/packets.h"
 
 namespace tavrin {
 
 void DownloadEngine::WorkerMain() {
     DownloadWorker();
+    {
+        // However the worker ended, the port is free again once it has.
+        std::lock_guard lock(portMutex_);
+        ReleasePortLocked();
+    }
     {
         std::lock_guard lock(idleMutex_);
         busy_ = false;
@@ -19,6 +25,7 @@ int DownloadEngine::DownloadWorker() {
     if (r.m_nState == state::kTestCode) return SendTestCode();
 
     ended_ = false;
+    unreadableSince_.reset();
     stepEnd_ = clock_.now();
     while (r.m_nState != state::kTestCode) {
         // The delay runs from the end of the previous step's write, so the
@@ -27,6 +34,10 @@ int DownloadEngine::DownloadWorker() {
         const Clock::TimePoint now = clock_.now();
         const Clock::Duration delay = deadline > now ? deadline - now : Clock::Duration::zero();
         if (clock_.waitForStop(r.m_hStopEvent, delay)) {
+            if (portLost_ && !stopping_) {
+                EndDownload(DownloadOutcome::WriteFailed, text::kWriteFail);
+                return 0;
+            }
             r.m_hStopEvent.reset();
             return 0;
         }
@@ -36,7 +47,7 @@ int DownloadEngine::DownloadWorker() {
             continue;
         }
         if (r.m_nState == state::kFinished) {
-            Status("Download Complete!");
+            Status(text::kDownloadComplete);
             FinishDownload();
             SetOutcome(DownloadOutcome::Complete);
             return 0;
@@ -61,7 +72,7 @@ void DownloadEngine::FinishDownload() {
 int DownloadEngine::SendTestCode() {
     std::uint8_t packet[kPacketBufferSize];
     if (Send(packet, BuildTestCode(packet)) != PortWork::Done) return 0;
-    Status("Send Test Code !");
+    Status(text::kTestCodeSent);
     ClosePortSession();
     window_.enablePortList(true);
     SetOutcome(DownloadOutcome::Complete);

@@ -45,6 +45,11 @@ bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetti
     return true;
 }
 
+void DownloadEngine::ReleasePortLocked() {
+    ClosePortSessionLocked();
+    port_.release();
+}
+
 void DownloadEngine::ClosePortSessionLocked() {
     // The flag goes first so that the woken watcher ends at its loop test.
     record_.m_bRunning = 0;

@@ -11,8 +11,18 @@ int DownloadEngine::RxWatcherThread() {
             record_.m_hRxGate.wait();
             record_.m_hRxGate.reset();
             window_.notifyDataArrived();
-        } else if (port_.waitForInput() == InputWait::Failed) {
-            return -1;
+        } else {
+            switch (port_.waitForInput()) {
+                case InputWait::DataArrived:
+                case InputWait::Woken: break;
+                case InputWait::HungUp:
+                    // The device has gone: every later write would go nowhere
+                    // (or, after a reopen, into whatever took the name).
+                    portLost_ = true;
+                    record_.m_hStopEvent.set();
+                    return -1;
+                case InputWait::Failed: return -1;
+            }
         }
     }
     return 0;

@@ -26,6 +26,7 @@ void ExpectCancelledAndQuiet(EngineRig& rig, std::size_t writesAtCancel) {
     EXPECT_FALSE(rig.engine.IsBusy());
     EXPECT_EQ(rig.port.writes().size(), writesAtCancel);
     EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_FALSE(rig.port.claimed());
     EXPECT_TRUE(rig.window.idle());
     EXPECT_EQ(rig.engine.record().m_bRunning, 0);
 }

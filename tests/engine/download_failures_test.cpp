@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "engine/download_states.h"
@@ -28,6 +29,7 @@ void ExpectEndedAndRestartable(EngineRig& rig, DownloadOutcome outcome, const st
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{message});
     EXPECT_TRUE(rig.window.idle());
     EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_FALSE(rig.port.claimed()) << "the port stays held after the download ended";
     for (const auto& s : rig.window.statusTexts()) EXPECT_NE(s, "Download Complete!");
 
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
@@ -154,20 +156,63 @@ INSTANTIATE_TEST_SUITE_P(
                        std::FILE* out = std::fopen(f.path().c_str(), "ab");
                        std::fputc(0, out);
                        std::fclose(out);
+                   }},
+        // Size and modification time kept, as cp -p, rsync -t or touch -r leave them.
+        ChangeCase{"RewrittenInPlaceWithItsTimePutBack",
+                   [](const TempImageFile& f) {
+                       struct stat before {};
+                       ::stat(f.path().c_str(), &before);
+                       const int fd = ::open(f.path().c_str(), O_WRONLY);
+                       ASSERT_EQ(::pwrite(fd, "\xA5", 1, 2000), 1);
+                       ::close(fd);
+                       const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+                       ::utimensat(AT_FDCWD, f.path().c_str(), times, 0);
+                   }},
+        // Opening a FIFO for reading would wait for a writer for ever.
+        ChangeCase{"ReplacedByAFifo",
+                   [](const TempImageFile& f) {
+                       std::remove(f.path().c_str());
+                       ::mkfifo(f.path().c_str(), 0600);
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The image's folder is moved away and back: the file cannot be opened
+// meanwhile, yet stays the very file the download began with (moving the
+// file itself would change its status-change time).
+class ImageInItsOwnFolder {
+public:
+    explicit ImageInItsOwnFolder(const Bytes& content) {
+        std::string pattern = ::testing::TempDir() + "tavrin-folder-XXXXXX";
+        folder_ = ::mkdtemp(pattern.data()) ? pattern : "";
+        path_ = folder_ + "/image.zpr";
+        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
+                                                     std::streamsize(content.size()));
+    }
+    ~ImageInItsOwnFolder() {
+        std::remove(path_.c_str());
+        ::rmdir(folder_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    bool hide() const { return std::rename(folder_.c_str(), (folder_ + ".away").c_str()) == 0; }
+    bool bringBack() const { return std::rename((folder_ + ".away").c_str(), folder_.c_str()) == 0; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
 
 // An image that cannot be opened at a step is retried after the step's delay,
 // counted from the end of the step: at state 0 the port is closed and reopened
 // at S115O each time.
 TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
     EngineRig rig(PlainImage());
+    const ImageInItsOwnFolder image(BuildTestImage(PlainImage()));
+    ASSERT_EQ(rig.engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
     rig.port.setOpenDuration(std::chrono::milliseconds(7));
-    const std::string away = rig.image->path() + ".away";
     rig.clock.hold(true);
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(state::kSignature));
-    ASSERT_EQ(std::rename(rig.image->path().c_str(), away.c_str()), 0);
+    ASSERT_TRUE(image.hide());
     for (int i = 0; i < 3; ++i) {
         rig.clock.release();
         ASSERT_TRUE(rig.clock.awaitHeldWait());
@@ -177,23 +222,66 @@ TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_EQ(rig.port.openSettings(), (std::vector<LineSetting>{S100E, S115O, S115O, S115O}));
 
-    ASSERT_EQ(std::rename(away.c_str(), rig.image->path().c_str()), 0);
+    ASSERT_TRUE(image.bringBack());
     rig.clock.hold(false);
     rig.clock.release();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_FALSE(rig.port.writes().empty());
     EXPECT_EQ(Text(rig.port.writes().front().bytes).substr(0, 10), "ZEPRAPLAIN");
 }
 
+// Retrying rides out a short lock on the file, but an image that stays away
+// (deleted, or no descriptors left) ends the download rather than leaving it
+// retrying for ever in silence.
+struct AwayCase {
+    const char* name;
+    std::int32_t state;  // the step that first finds the image gone
+    std::chrono::milliseconds retryDelay;
+};
+
+class ImageStaysAway : public ::testing::TestWithParam<AwayCase> {};
+void PrintTo(const AwayCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(ImageStaysAway, EndsTheDownloadWithFileErrorAfterFiveSeconds) {
+    const AwayCase& c = GetParam();
+    EngineRig rig(PlainImage());
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(c.state));
+    const std::size_t writes = rig.port.writes().size();
+    rig.clock.release();  // after the wait, so the step runs at the time below
+    ASSERT_TRUE(rig.clock.awaitHeldWait());
+    ASSERT_EQ(std::remove(rig.image->path().c_str()), 0);
+    const Clock::TimePoint gone = rig.time.now();
+    rig.clock.hold(false);
+    rig.clock.release();
+
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::FileError);
+    const auto retried = rig.time.now() - gone;
+    EXPECT_GE(retried, std::chrono::seconds(5));
+    EXPECT_LE(retried, std::chrono::seconds(5) + 2 * c.retryDelay);
+    EXPECT_EQ(rig.port.writes().size(), writes + 1) << "only the step before the image went";
+    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
+    EXPECT_TRUE(rig.window.idle());
+    EXPECT_FALSE(rig.port.claimed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, ImageStaysAway,
+                         ::testing::Values(AwayCase{"AtIdentify", state::kSignatureBlock, std::chrono::milliseconds(1000)},
+                                           AwayCase{"InTheBlockPhase", state::kFirstBlock, std::chrono::milliseconds(100)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ImageChecks, ABlockIsRetriedWhenTheImageCannotBeOpened) {
     EngineRig rig(PlainImage());
-    const std::string away = rig.image->path() + ".away";
+    const ImageInItsOwnFolder image(BuildTestImage(PlainImage()));
+    ASSERT_EQ(rig.engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
     rig.clock.hold(true);
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock + 1));
-    ASSERT_EQ(std::rename(rig.image->path().c_str(), away.c_str()), 0);
+    ASSERT_TRUE(image.hide());
     rig.clock.release();  // this block step finds no file and sends nothing
     ASSERT_TRUE(rig.clock.awaitHeldWait());
-    ASSERT_EQ(std::rename(away.c_str(), rig.image->path().c_str()), 0);
+    ASSERT_TRUE(image.bringBack());
     rig.clock.hold(false);
     rig.clock.release();
     EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);

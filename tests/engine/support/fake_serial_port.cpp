@@ -4,6 +4,48 @@
 
 namespace tavrin::testing {
 
+PortResult FakeSerialPort::claim(const std::string& portName) {
+    std::lock_guard lock(mutex_);
+    if (!claimFailure_.empty()) {
+        std::string reason = portName + ": " + claimFailure_;
+        claimFailure_.clear();
+        return PortResult::failure(EBUSY, reason);
+    }
+    claimed_ = true;
+    hungUp_ = false;  // a new claim finds the device plugged in again
+    ++claims_;
+    return PortResult::success();
+}
+
+void FakeSerialPort::release() {
+    close();
+    std::lock_guard lock(mutex_);
+    claimed_ = false;
+}
+
+void FakeSerialPort::failClaim(std::string reason) {
+    std::lock_guard lock(mutex_);
+    claimFailure_ = std::move(reason);
+}
+
+void FakeSerialPort::hangUp() {
+    {
+        std::lock_guard lock(mutex_);
+        hungUp_ = true;
+    }
+    inputChanged_.notify_all();
+}
+
+bool FakeSerialPort::claimed() const {
+    std::lock_guard lock(mutex_);
+    return claimed_;
+}
+
+int FakeSerialPort::claims() const {
+    std::lock_guard lock(mutex_);
+    return claims_;
+}
+
 PortResult FakeSerialPort::open(const std::string& portName, const LineSetting& setting) {
     std::function<void(int)> hook;
     int number = 0;
@@ -34,7 +76,7 @@ std::size_t FakeSerialPort::write(const std::uint8_t* bytes, std::size_t count) 
     std::size_t written = count;
     {
         std::unique_lock lock(mutex_);
-        if (!open_) return 0;
+        if (!open_ || hungUp_) return 0;
         ++writeCalls_;
         if (failWriteAt_ != 0 && writeCalls_ == failWriteAt_) {
             failWriteAt_ = 0;
@@ -86,8 +128,9 @@ InputWait FakeSerialPort::waitForInput() {
     }
     ++inputWaiters_;
     inputChanged_.notify_all();
-    inputChanged_.wait(lock, [this] { return woken_ || pendingInput_ > 0; });
+    inputChanged_.wait(lock, [this] { return woken_ || hungUp_ || pendingInput_ > 0; });
     --inputWaiters_;
+    if (hungUp_) return InputWait::HungUp;
     if (woken_) {
         woken_ = false;
         return InputWait::Woken;

@@ -26,6 +26,8 @@ class FakeSerialPort final : public SerialPort {
 public:
     explicit FakeSerialPort(VirtualClock* clock = nullptr) : clock_(clock) {}
 
+    PortResult claim(const std::string& portName) override;
+    void release() override;
     PortResult open(const std::string& portName, const LineSetting& setting) override;
     std::size_t write(const std::uint8_t* bytes, std::size_t count) override;
     void close() override;
@@ -34,6 +36,14 @@ public:
     InputWait waitForInput() override;
     void wake() override;
     void abortWrite() override;
+
+    // The next claim fails with `reason`.
+    void failClaim(std::string reason);
+    // The device goes away: a pending or later wait for input reports it
+    // hung up, and writes fail.
+    void hangUp();
+    bool claimed() const;
+    int claims() const;  // successful claims
 
     // The nth open (or write) from now fails; 1 is the next one. A failing
     // write reports `written` bytes (0, or fewer than asked).
@@ -69,6 +79,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable inputChanged_;
     bool open_ = false;
+    bool claimed_ = false;
+    int claims_ = 0;
+    std::string claimFailure_;
+    bool hungUp_ = false;
     LineSetting setting_{};
     std::string portName_;
     std::vector<WireWrite> writes_;

@@ -1,0 +1,16 @@
+#pragma once
+// The texts the engine shows in message boxes and the status line, in one
+// place for the engine, the window and the tests. They are the program's own
+// words, the device's users know them: keep them letter for letter.
+
+namespace tavrin::text {
+
+inline constexpr const char* kOpenFail = "Open CommPort Fail";
+inline constexpr const char* kWriteFail = "Write CommPort Fail";
+inline constexpr const char* kFileError = "文件出错";
+inline constexpr const char* kThreadFail = "Thread Fail";
+inline constexpr const char* kStopQuestion = "STOP?";
+inline constexpr const char* kDownloadComplete = "Download Complete!";
+inline constexpr const char* kTestCodeSent = "Send Test Code !";
+
+}  // namespace tavrin::text

@@ -1,0 +1,89 @@
+// The port belongs to a download from its start to its end, across every
+// reopen, and a port that hangs up ends the download at once.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+
+#include "engine/download_states.h"
+#include "engine/support/engine_rig.h"
+
+namespace tavrin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TestImageSpec BootImage() { return {"VORTA M1", Pattern(1030), {{0x08010000, Pattern(1500)}, {0x20000000, Pattern(3)}}}; }
+
+TEST(PortHold, IsTakenOnceForTheWholeDownloadAndGivenUpAtItsEnd) {
+    EngineRig rig(BootImage());
+    bool heldAtEveryOpen = true;
+    rig.port.onOpen([&](int) { heldAtEveryOpen = heldAtEveryOpen && rig.port.claimed(); });
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.port.claims(), 1);
+    EXPECT_GT(rig.port.opens(), 5);
+    EXPECT_TRUE(heldAtEveryOpen);
+    EXPECT_FALSE(rig.port.claimed());
+}
+
+TEST(PortHold, TheTestCodeGivesThePortUpToo) {
+    EngineRig rig(BootImage());
+    ASSERT_EQ(rig.engine.StartTest(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.port.claims(), 1);
+    EXPECT_FALSE(rig.port.claimed());
+}
+
+TEST(PortHold, APortThatCannotBeHeldIsOpenCommPortFailWithTheReason) {
+    for (const bool test : {false, true}) {
+        SCOPED_TRACE(test ? "test" : "download");
+        EngineRig rig(BootImage());
+        rig.port.failClaim("in use by process 4242");
+        EXPECT_EQ(test ? rig.engine.StartTest() : rig.engine.StartDownload(), StartResult::OpenFailed);
+        EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Open CommPort Fail"});
+        EXPECT_EQ(rig.engine.LastPortError(), "COM1: in use by process 4242");
+        EXPECT_EQ(rig.port.opens(), 0);
+        EXPECT_FALSE(rig.engine.IsBusy());
+    }
+}
+
+// The adapter is pulled (or the other end closes) while the worker waits:
+// the receive watcher sees the hang-up, and the download ends then, not at
+// the next write up to 20 s later.
+class HangUpWhileWaiting : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(HangUpWhileWaiting, EndsTheDownloadAtOnceAsAWriteFailure) {
+    EngineRig rig(BootImage());
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(GetParam()));
+    ASSERT_TRUE(rig.port.awaitInputWaiter(5s));
+    const std::size_t writes = rig.port.writes().size();
+    const Clock::TimePoint pulled = rig.time.now();
+
+    rig.port.hangUp();
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    EXPECT_EQ(rig.time.now(), pulled) << "the delay was waited out";
+    EXPECT_EQ(rig.port.writes().size(), writes);
+    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Write CommPort Fail"});
+    EXPECT_TRUE(rig.window.idle());
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_FALSE(rig.port.claimed());
+    for (const auto& s : rig.window.statusTexts()) EXPECT_NE(s, "Download Complete!");
+
+    // Plugged in again, the next download runs whole.
+    rig.clock.hold(false);
+    rig.clock.release();
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, HangUpWhileWaiting,
+                         ::testing::Values(state::kBootIdentify, state::kSignatureBlock, state::kFirstBlock,
+                                           state::kWaitForDevice, state::kFinished),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+}  // namespace
+}  // namespace tavrin::testing

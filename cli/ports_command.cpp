@@ -22,13 +22,20 @@ void PrintTable(const std::vector<PortInfo>& ports) {
         std::cout << line << '\n';
     };
     row("NAME", "DEVICE", "DESCRIPTION");
-    for (const PortInfo& p : ports) row(p.name, p.devicePath, p.description);
+    for (const PortInfo& p : ports) {
+        std::string description = p.description;
+        if (!p.systemConsole.empty()) description += (description.empty() ? "" : " ") + std::string("(system console)");
+        row(p.name, p.devicePath, description);
+    }
 }
 
 void PrintJson(const std::vector<PortInfo>& ports) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const PortInfo& p : ports) {
-        list.push_back(nlohmann::ordered_json{{"name", p.name}, {"device", p.devicePath}, {"description", p.description}});
+        list.push_back(nlohmann::ordered_json{{"name", p.name},
+                                              {"device", p.devicePath},
+                                              {"description", p.description},
+                                              {"system_console", !p.systemConsole.empty()}});
     }
     std::cout << list.dump(2) << '\n';
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "serial/port_scan.h"
+#include "serial/system_console.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,7 @@ std::string DevicePathForPortName(const std::string& portName) {
     return "/dev/ttyS" + std::to_string(index);
 }
 
-std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot) {
+std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot, const fs::path& devRoot) {
     std::vector<PortInfo> ports;
     for (int i = 0; i < kComPortCount; ++i) {
         ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), {}});
@@ -115,9 +116,13 @@ std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot) {
     }
     std::sort(found.begin(), found.end(), [](const PortInfo& a, const PortInfo& b) { return NaturalLess(a.name, b.name); });
     ports.insert(ports.end(), found.begin(), found.end());
+    for (PortInfo& port : ports) {
+        const fs::path device = devRoot / fs::path(port.devicePath).lexically_relative("/dev");
+        port.systemConsole = ConsoleBehind(device.string(), sysRoot, devRoot);
+    }
     return ports;
 }
 
-std::vector<PortInfo> ListPorts() { return ListPortsUnder("/sys"); }
+std::vector<PortInfo> ListPorts() { return ListPortsUnder("/sys", "/dev"); }
 
 }  // namespace tavrin

@@ -10,6 +10,7 @@ struct PortInfo {
     std::string name;         // what the port list shows: "COM1", "/dev/ttyUSB0", ...
     std::string devicePath;   // "/dev/ttyS0", "/dev/ttyUSB0", ...
     std::string description;  // USB product text where known, else empty
+    std::string systemConsole;  // the console tty it is ("ttyS0"), else empty
 };
 
 // "COM1" ... "COM8" map to /dev/ttyS0 ... /dev/ttyS7; any other name is a

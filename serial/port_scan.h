@@ -1,6 +1,7 @@
 #pragma once
-// The port list read from a sysfs tree given by its root, so the scan can be
-// tried on a tree built for the purpose. ListPorts() scans "/sys".
+// The port list read from a sysfs tree and a /dev given by their roots, so the
+// scan can be tried on trees built for the purpose. ListPorts() scans "/sys"
+// and "/dev".
 
 #include <filesystem>
 #include <vector>
@@ -9,6 +10,7 @@
 
 namespace tavrin {
 
-std::vector<PortInfo> ListPortsUnder(const std::filesystem::path& sysRoot);
+std::vector<PortInfo> ListPortsUnder(const std::filesystem::path& sysRoot,
+                                     const std::filesystem::path& devRoot = "/dev");
 
 }  // namespace tavrin

@@ -4,6 +4,10 @@
 
 namespace tavrin {
 
-std::unique_ptr<SerialPort> CreateSystemSerialPort() { return std::make_unique<PosixSerialPort>(); }
+std::unique_ptr<SerialPort> CreateSystemSerialPort(const PortAccess& access) {
+    PosixPortOptions options;
+    options.allowSystemConsole = access.allowSystemConsole;
+    return std::make_unique<PosixSerialPort>(options);
+}
 
 }  // namespace tavrin

@@ -9,15 +9,19 @@
 
 #include "serial/port_list.h"
 #include "serial/port_scan.h"
+#include "serial/support/pty_pair.h"
 
 namespace fs = std::filesystem;
 
 namespace tavrin {
 
 bool operator==(const PortInfo& a, const PortInfo& b) {
-    return a.name == b.name && a.devicePath == b.devicePath && a.description == b.description;
+    return a.name == b.name && a.devicePath == b.devicePath && a.description == b.description &&
+           a.systemConsole == b.systemConsole;
 }
-void PrintTo(const PortInfo& p, std::ostream* os) { *os << "{" << p.name << ", " << p.devicePath << ", " << p.description << "}"; }
+void PrintTo(const PortInfo& p, std::ostream* os) {
+    *os << "{" << p.name << ", " << p.devicePath << ", " << p.description << ", " << p.systemConsole << "}";
+}
 
 namespace {
 
@@ -54,6 +58,10 @@ public:
         if (!hardware.empty()) fs::create_directory_symlink(fs::relative(root_ / "devices" / hardware, ttyDir), ttyDir / "device");
         if (!type.empty()) std::ofstream(ttyDir / "type") << type << "\n";
         fs::create_directory_symlink(fs::relative(ttyDir, root_ / "class/tty"), root_ / "class/tty" / name);
+    }
+    void setConsole(const std::string& active) {
+        fs::create_directories(root_ / "class/tty/console");
+        std::ofstream(root_ / "class/tty/console/active") << active << "\n";
     }
     void addProduct(const std::string& usbDevice, const std::string& text) {
         fs::create_directories(root_ / "devices" / usbDevice);
@@ -100,6 +108,28 @@ TEST(ListPorts, LegacyPortWithUsbProductKeepsItsComName) {
     std::vector<PortInfo> expected = ComPorts();
     expected[3].description = "Dual RS232";
     EXPECT_EQ(ListPortsUnder(sys.root()), expected);
+}
+
+// The kernel console marked, whichever of its names the list shows: here a
+// /dev of the test's own where ttyS2 and ttyUSB1 are terminals.
+TEST(ListPorts, MarksTheSystemConsole) {
+    test::PtyPair console, adapter;
+    ASSERT_TRUE(console.ok() && adapter.ok());
+    const fs::path dev = fs::path(::testing::TempDir()) / ("tavrin-dev-" + std::to_string(::getpid()));
+    fs::remove_all(dev);
+    fs::create_directories(dev);
+    fs::create_symlink(console.slaveName(), dev / "ttyS2");
+    fs::create_symlink(adapter.slaveName(), dev / "ttyUSB1");
+    FakeSysfs sys;
+    sys.addTty("ttyS2", "pnp0/00:03", "4");
+    sys.addTty("ttyUSB1", "pci0000:00/usb1/1-4/1-4:1.0/ttyUSB1");
+    sys.setConsole("tty0 ttyS2");
+
+    std::vector<PortInfo> expected = ComPorts();
+    expected[2].systemConsole = "ttyS2";
+    expected.push_back({"/dev/ttyUSB1", "/dev/ttyUSB1", "", ""});
+    EXPECT_EQ(ListPortsUnder(sys.root(), dev), expected);
+    fs::remove_all(dev);
 }
 
 TEST(ListPorts, WithoutSysfsOnlyComPorts) {

@@ -1,10 +1,14 @@
 #include "device/expected_firmware.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <optional>
 
+#include "device/download_capacity.h"
+#include "device/regular_file.h"
+#include "engine/download_states.h"
 #include "engine/packets.h"
+#include "image/block_walk.h"
 #include "image/image_header.h"
 #include "image/product_family.h"
 
@@ -24,18 +28,16 @@ std::string firstDifference(const std::vector<std::uint8_t>& got, const std::vec
 
 ExpectedLoad ReadExpectedFirmware(const std::string& imagePath) {
     ExpectedLoad load;
-    std::ifstream in(imagePath, std::ios::binary);
-    if (!in) {
-        load.reason = imagePath + ": cannot be read";
+    auto refuse = [&](const std::string& why) {
+        load.reason = imagePath + ": " + why;
         return load;
-    }
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (file.size() < kHeaderSize) {
-        load.reason = imagePath + ": shorter than its header";
-        return load;
-    }
+    };
+    std::string why;
+    const std::optional<RegularFile> file = RegularFile::Open(imagePath, why);
+    if (!file) return refuse(why);
+    // As the loader reads it: a short file leaves the rest of the header zero.
     ImageHeader header;
-    std::copy_n(file.begin(), kHeaderSize, header.bytes.begin());
+    if (file->readAt(0, header.bytes.data(), kHeaderSize) < kFixedHeaderSize) return refuse("shorter than its header");
     const std::uint32_t count = header.sectionCount();
     ExpectedFirmware& fw = load.firmware;
     fw.hasBoot = header.hasBootSection();
@@ -43,27 +45,28 @@ ExpectedLoad ReadExpectedFirmware(const std::string& imagePath) {
     fw.path = fw.hasBoot ? DevicePath::Boot : ProductFamily(fw.productType.data()) ? DevicePath::Entry : DevicePath::Plain;
     const std::uint32_t first = fw.hasBoot ? 1 : 0;
     if (count <= first || count > kMaxSections) {
-        load.reason = imagePath + ": section count " + std::to_string(count) + " cannot be downloaded";
-        return load;
+        return refuse("section count " + std::to_string(count) + " cannot be downloaded");
     }
-    auto inFile = [&](const SectionEntry& e) { return std::uint64_t(e.fileOffset) + e.length <= file.size(); };
+    // Only the sections' own bytes are read, and no more of them than a
+    // download can carry: padding or a huge table costs nothing.
+    if (!CountBlockSteps(header, std::uint32_t(state::kMaxBlockSteps))) {
+        return refuse("more blocks than a download can count");
+    }
+    auto inFile = [&](const SectionEntry& e) { return std::uint64_t(e.fileOffset) + e.length <= file->size(); };
     if (fw.hasBoot) {
         const SectionEntry boot = header.section(0);
-        if (!inFile(boot)) {
-            load.reason = imagePath + ": the boot section lies outside the file";
-            return load;
-        }
-        fw.boot.assign(file.begin() + boot.fileOffset, file.begin() + boot.fileOffset + boot.length);
+        if (!inFile(boot)) return refuse("the boot section lies outside the file");
+        if (boot.length > kMaxCarriedBytes) return refuse("the boot section is larger than a download can carry");
+        fw.boot.resize(boot.length);
+        if (file->readAt(boot.fileOffset, fw.boot.data(), boot.length) != boot.length) return refuse("changed while read");
     }
     fw.downloadTotal = header.payloadLength() - (fw.hasBoot ? header.section(0).length : 0);
 
     SectionAssembler assembler;
+    std::array<std::uint8_t, kMaxBlockData> block;
     for (std::uint32_t i = first; i < count; ++i) {
         const SectionEntry e = header.section(i);
-        if (!inFile(e)) {
-            load.reason = imagePath + ": section " + std::to_string(i) + " lies outside the file";
-            return load;
-        }
+        if (!inFile(e)) return refuse("section " + std::to_string(i) + " lies outside the file");
         // An empty first section is passed over; any later one goes out as a block without data.
         if (e.length == 0) {
             if (i != first) assembler.add(e.address, nullptr, 0);
@@ -71,7 +74,8 @@ ExpectedLoad ReadExpectedFirmware(const std::string& imagePath) {
         }
         for (std::uint32_t sent = 0; sent < e.length;) {
             const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(kMaxBlockData), e.length - sent);
-            assembler.add(e.address + sent, file.data() + e.fileOffset + sent, n);
+            if (file->readAt(std::uint64_t(e.fileOffset) + sent, block.data(), n) != n) return refuse("changed while read");
+            assembler.add(e.address + sent, block.data(), n);
             sent += n;
         }
     }

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <fcntl.h>
 #include <memory>
-#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/download_states.h"
 #include "image/block_walk.h"
@@ -28,14 +29,6 @@ std::string hex32(std::uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", v);
     return text;
-}
-
-// Bytes in the file, or nothing when the size cannot be told.
-std::optional<std::uint64_t> fileSizeOf(std::FILE* f) {
-    if (fseeko(f, 0, SEEK_END) != 0) return std::nullopt;
-    const off_t end = ftello(f);
-    if (end < 0) return std::nullopt;
-    return std::uint64_t(end);
 }
 
 // CRC-32 of `length` bytes from offset 32, in 1024-byte pieces through one
@@ -103,37 +96,43 @@ std::string invalidReason(const ImageHeader& header, std::uint64_t fileSize) {
 
 ImageLoad LoadImage(const std::string& path) {
     ImageLoad load;
-    // A directory or a device would read as an empty image; it is not one.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
-        load.status = LoadStatus::CannotOpen;
-        load.reason = path + " is not a regular file";
-        return load;
-    }
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        load.status = LoadStatus::CannotOpen;
+    load.status = LoadStatus::CannotOpen;
+    // O_NONBLOCK: a FIFO must not hold the open until some writer comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         load.reason = "cannot open " + path + ": " + std::strerror(errno);
         return load;
     }
-    const auto size = fileSizeOf(f.get());
-    if (!size || fseeko(f.get(), 0, SEEK_SET) != 0) {
-        load.status = LoadStatus::CannotOpen;
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    // A directory or a device would read as an empty or endless image; it is not one.
+    if (!statted || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        load.reason = statted ? path + " is not a regular file" : "cannot read " + path;
+        return load;
+    }
+    File f(::fdopen(fd, "rb"));
+    if (!f) {
+        ::close(fd);
         load.reason = "cannot read " + path;
         return load;
     }
-    load.fileSize = *size;
+    load.fileSize = std::uint64_t(st.st_size);
     // A short file leaves the rest of the copy zero.
     const std::size_t headerBytes = std::fread(load.header.bytes.data(), 1, kHeaderSize, f.get());
     (void)headerBytes;
 
     const std::uint32_t length = load.header.payloadLength();
-    const PayloadCrc crc = payloadCrc(f.get(), length);
-    load.computedCrc = crc.crc;
     load.product = productText(load.header);
     load.familyMatch = ProductFamily(load.header.productType());
     load.hasBoot = load.header.hasBootSection();
 
+    // The size alone shows a payload the file cannot hold: no need to read
+    // what may be gigabytes first. A file that shrinks while read still
+    // comes out incomplete below.
+    const bool tooShort = length > 0 && kFixedHeaderSize + std::uint64_t(length) > load.fileSize;
+    const PayloadCrc crc = tooShort ? PayloadCrc{0, false} : payloadCrc(f.get(), length);
+    load.computedCrc = crc.crc;
     if (!crc.complete) {
         load.status = LoadStatus::ChecksumMismatch;
         load.reason = "the header counts " + std::to_string(length) + " payload bytes but the file holds only " +

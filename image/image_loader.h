@@ -20,7 +20,7 @@ struct ImageLoad {
     LoadStatus status = LoadStatus::CannotOpen;
     std::string reason;             // readable why, for everything but Loaded
     std::uint64_t fileSize = 0;
-    std::uint32_t computedCrc = 0;
+    std::uint32_t computedCrc = 0;  // 0 when the file is too short for its payload: then nothing is read
     // Filled when Loaded (and, where read, for the other results):
     std::string product;            // product type text up to the first NUL
     bool familyMatch = false;

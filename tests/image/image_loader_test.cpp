@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
 
 #include "image/image_loader.h"
+#include "image/support/bytes_read.h"
 #include "image/support/image_builder.h"
 
 namespace tavrin {
@@ -92,6 +95,22 @@ TEST(LoadImage, ChecksumPass) {
             EXPECT_FALSE(load.reason.empty()) << c.name;
         }
     }
+}
+
+// The file's size shows at once that it cannot hold the payload its header
+// counts: nothing of a 2 GiB file is read to find that out.
+TEST(LoadImage, FileShorterThanItsPayloadIsAMismatchWithoutReadingIt) {
+    Bytes image = plainImage();
+    Put32(image, 0, 0xFFFFFF00);
+    TempFile file(image);
+    ASSERT_EQ(::truncate(file.path().c_str(), off_t(kSparseFileSize)), 0);
+
+    const std::uint64_t before = BytesReadSoFar();
+    const ImageLoad load = LoadImage(file.path());
+    EXPECT_LT(BytesReadSoFar() - before, 64u * 1024) << "read past the header";
+    EXPECT_EQ(load.status, LoadStatus::ChecksumMismatch) << load.reason;
+    EXPECT_EQ(load.fileSize, kSparseFileSize);
+    EXPECT_NE(load.reason.find("holds only " + std::to_string(kSparseFileSize - 32)), std::string::npos) << load.reason;
 }
 
 TEST(LoadImage, CannotOpen) {

@@ -46,10 +46,14 @@ int runSimulate(const SimulateOptions& o) {
     ManualResetEvent stop;
     StopSignals signals([&stop] { stop.set(); });
     std::string error;
+    device::VirtualDevice::Options options;
+    options.keptRecords = 0;  // the transcript takes each record as it comes
     auto device = device::VirtualDevice::Open(
-        error, [&transcript](const device::PacketRecord& r) {
+        error,
+        [&transcript](const device::PacketRecord& r) {
             if (transcript) transcript->write(r);
-        });
+        },
+        options);
     if (!device) {
         std::cerr << error << "\n";
         return kExitOpenFailed;

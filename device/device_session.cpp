@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/download_capacity.h"
 #include "engine/crc16.h"
 #include "engine/download_states.h"
 #include "engine/line_settings.h"
@@ -145,19 +146,21 @@ void addReason(std::string& reasons, const std::string& reason) {
 
 PacketRecord DeviceSession::accept(const ReceivedPacket& packet) {
     PacketRecord record;
-    record.index = records_.size();
+    record.index = verdict_.packets;
     record.kind = packet.kind;
     record.at = packet.firstByteAt;
     record.setting = packet.setting;
-    record.length = packet.bytes.size();
+    record.length = packet.length();
     record.rejection = judge(packet, record);
 
     ++verdict_.packets;
-    if (!record.accepted()) verdict_.rejected.push_back(record);
-    records_.push_back(record);
+    if (!record.accepted()) {
+        ++verdict_.rejectedCount;
+        if (verdict_.rejected.size() < kListedRejections) verdict_.rejected.push_back(record);
+    }
     Clock::Duration spare{};
     if (record.gap && record.requiredGap) spare = std::max(*record.gap - *record.requiredGap, Clock::Duration::zero());
-    previous_ = Previous{packet.firstByteAt, packet.bytes.size(), packet.setting, spare};
+    previous_ = Previous{packet.firstByteAt, packet.length(), packet.setting, spare};
     return record;
 }
 
@@ -264,6 +267,8 @@ std::string DeviceSession::takeContents(const ReceivedPacket& packet) {
             if (count != expectedCount || count == 0) {
                 return "boot block of " + std::to_string(count) + " bytes, expected " + std::to_string(expectedCount);
             }
+            if (bootBlocks_ == kMaxCarriedBlocks) return "more boot blocks than a download can carry";
+            ++bootBlocks_;
             verdict_.boot.insert(verdict_.boot.end(), b.begin() + 7, b.begin() + 7 + long(count));
             return "";
         }
@@ -274,6 +279,8 @@ std::string DeviceSession::takeContents(const ReceivedPacket& packet) {
             }
             return "";
         case PacketKind::DataBlock:
+            if (dataBlocks_ == kMaxCarriedBlocks) return "more data blocks than a download can carry";
+            ++dataBlocks_;
             sections_.add(readLe32(b.data() + 1), b.data() + 7, b.size() - kBlockOverhead);
             return "";
         case PacketKind::End: verdict_.endReceived = true; return "";

@@ -2,7 +2,9 @@
 // The device's side of the protocol: takes the packets of one session in
 // order, refuses each that a device would not take (bad CRC, wrong line
 // setting for its kind, out of order, too soon after the previous one, bad
-// contents), and keeps what the accepted ones carry. Pure.
+// contents), and keeps what the accepted ones carry, never more than one
+// download can bring (see download_capacity.h). Pure; keeps no record of
+// packets past what the verdict lists.
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +27,7 @@ public:
     // End has come, taken or not: nothing more belongs to this download.
     bool ended() const { return endArrived_; }
     DeviceVerdict verdict() const;
-    const std::vector<PacketRecord>& records() const { return records_; }
+    std::size_t packets() const { return verdict_.packets; }
 
     // What may come next in the protocol.
     enum class Expect {
@@ -56,8 +58,9 @@ private:
     Clock::Duration gapTolerance_;
     Expect expect_ = Expect::Anything;
     DeviceVerdict verdict_;
-    std::vector<PacketRecord> records_;
     SectionAssembler sections_;
+    std::size_t dataBlocks_ = 0;
+    std::size_t bootBlocks_ = 0;
     bool endArrived_ = false;
     // The previous packet, as far as the gap before the next one needs it.
     struct Previous {

@@ -43,7 +43,7 @@ std::string productText(const std::array<std::uint8_t, 16>& productType) {
 std::string DescribeVerdict(const DeviceVerdict& verdict, const std::vector<std::string>* mismatches) {
     std::string headline;
     if (!verdict.allValid()) {
-        headline = "INVALID: " + std::to_string(verdict.rejected.size()) + " packet(s) rejected";
+        headline = "INVALID: " + std::to_string(verdict.rejectedCount) + " packet(s) rejected";
     } else if (mismatches && !mismatches->empty()) {
         headline = "MISMATCH: the firmware differs from the expected image";
     } else if (mismatches) {
@@ -61,9 +61,13 @@ std::string DescribeVerdict(const DeviceVerdict& verdict, const std::vector<std:
         text += bytesLine(label.c_str(), verdict.sections[i].address, verdict.sections[i].bytes);
     }
     if (verdict.testCodes > 0) text += "test codes: " + std::to_string(verdict.testCodes) + "\n";
-    text += "packets: " + std::to_string(verdict.packets) + ", rejected: " + std::to_string(verdict.rejected.size()) + "\n";
+    text += "packets: " + std::to_string(verdict.packets) + ", rejected: " + std::to_string(verdict.rejectedCount) + "\n";
     for (const PacketRecord& r : verdict.rejected) {
         text += "rejected #" + std::to_string(r.index) + " " + packetKindName(r.kind) + ": " + r.rejection + "\n";
+    }
+    if (verdict.rejectedCount > verdict.rejected.size()) {
+        text += "rejected: " + std::to_string(verdict.rejectedCount - verdict.rejected.size()) +
+                " more packet(s) not listed\n";
     }
     if (mismatches) {
         for (const std::string& m : *mismatches) text += "mismatch: " + m + "\n";

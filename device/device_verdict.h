@@ -27,9 +27,12 @@ struct DeviceVerdict {
     std::optional<std::uint32_t> downloadTotal;  // as the size packet announced it
     std::vector<ReceivedSection> sections;
     std::size_t packets = 0;
+    std::size_t rejectedCount = 0;
+    // The first kListedRejections rejected packets; a line full of garbage
+    // must not make the verdict as large as the garbage.
     std::vector<PacketRecord> rejected;
 
-    bool allValid() const { return rejected.empty(); }
+    bool allValid() const { return rejectedCount == 0; }
 };
 
 // The product type up to its first NUL.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "device/download_capacity.h"
 #include "engine/packets.h"
 
 namespace tavrin::device {
@@ -69,6 +70,11 @@ void PacketFramer::feed(Clock::TimePoint at, const std::optional<LineSetting>& s
             current_->settingChanged = true;
         }
         current_->lastByteAt = at;
+        if (current_->bytes.size() == kKeptPacketBytes) {
+            // Every packet of the protocol ends by now: this is an open-ended run.
+            ++current_->bytesNotKept;
+            continue;
+        }
         current_->bytes.push_back(bytes[i]);
         const Framing framing = FrameOf(current_->bytes.data(), current_->bytes.size(), current_->setting);
         current_->kind = framing.kind;

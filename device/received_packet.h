@@ -22,7 +22,12 @@ struct ReceivedPacket {
     bool settingChanged = false;  // later bytes of the packet came under another setting
     bool truncated = false;       // the line went quiet before the packet was complete
     std::size_t expectedLength = 0;  // what its first bytes announced (0 when open-ended)
+    // The first bytes, up to kKeptPacketBytes: a packet of the protocol fits
+    // whole; of a longer run only its start tells anything.
     std::vector<std::uint8_t> bytes;
+    std::size_t bytesNotKept = 0;  // arrived after `bytes` was full
+
+    std::size_t length() const { return bytes.size() + bytesNotKept; }
 };
 
 }  // namespace tavrin::device

@@ -91,9 +91,14 @@ void VirtualDevice::listen() {
                 const ssize_t got = ::read(master_, buffer, sizeof buffer);
                 if (got <= 0) break;
                 framer_.feed(at, setting, buffer, std::size_t(got), packets);
-                std::lock_guard lock(mutex_);
-                bytes_ += std::uint64_t(got);
-                if (options_.keepBytes) kept_.insert(kept_.end(), buffer, buffer + got);
+                {
+                    std::lock_guard lock(mutex_);
+                    bytes_ += std::uint64_t(got);
+                    if (options_.keepBytes) kept_.insert(kept_.end(), buffer, buffer + got);
+                }
+                // A sender that never pauses keeps this loop going: judge as
+                // we go so the packets waiting stay those of one read.
+                take(packets);
             }
         } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
             // No slave is open; cannot happen while we hold ours, but never spin on it.
@@ -115,6 +120,7 @@ void VirtualDevice::take(std::vector<ReceivedPacket>& packets) {
         {
             std::lock_guard lock(mutex_);
             record = session_.accept(packet);
+            if (records_.size() < options_.keptRecords) records_.push_back(record);
         }
         changed_.notify_all();
         if (observer_) observer_(record);
@@ -129,8 +135,8 @@ bool VirtualDevice::waitForEnd(Clock::Duration timeout) {
 
 bool VirtualDevice::waitForPackets(std::size_t count, Clock::Duration timeout) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return session_.records().size() >= count || !listening_; }) &&
-           session_.records().size() >= count;
+    return changed_.wait_for(lock, timeout, [&] { return session_.packets() >= count || !listening_; }) &&
+           session_.packets() >= count;
 }
 
 DeviceVerdict VirtualDevice::verdict() const {
@@ -140,7 +146,7 @@ DeviceVerdict VirtualDevice::verdict() const {
 
 std::vector<PacketRecord> VirtualDevice::records() const {
     std::lock_guard lock(mutex_);
-    return session_.records();
+    return records_;
 }
 
 std::vector<std::uint8_t> VirtualDevice::receivedBytes() const {

@@ -28,6 +28,9 @@ struct VirtualDeviceOptions {
     // time is early by far more.
     Clock::Duration gapTolerance = std::chrono::milliseconds(5);
     bool keepBytes = false;  // keep every byte received, for receivedBytes()
+    // Records records() keeps, from the first packet on: a download of a
+    // 1 MiB image fits; the verdict and the observer see every packet anyway.
+    std::size_t keptRecords = 1100;
 };
 
 class VirtualDevice {
@@ -53,6 +56,7 @@ public:
     void stop();
 
     DeviceVerdict verdict() const;
+    // The first Options::keptRecords packets as the device judged them.
     std::vector<PacketRecord> records() const;
     std::uint64_t bytesReceived() const;
     // Every byte in arrival order; empty unless Options::keepBytes.
@@ -74,6 +78,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     DeviceSession session_;
+    std::vector<PacketRecord> records_;
     std::uint64_t bytes_ = 0;
     std::vector<std::uint8_t> kept_;
     bool listening_ = true;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "device/download_capacity.h"
 #include "device/packet_framer.h"
 #include "engine/line_settings.h"
 #include "engine/packets.h"
@@ -112,6 +114,39 @@ TEST_F(FramerTest, UnknownBytesRunUntilSilenceWithoutCountingAsTruncated) {
     EXPECT_EQ(out[0].kind, PacketKind::Unknown);
     EXPECT_EQ(out[0].bytes, text("START"));
     EXPECT_FALSE(out[0].truncated);
+}
+
+// A sender that never pauses makes one packet of everything it sends: the
+// framer keeps its start for the verdict and only counts the rest.
+TEST_F(FramerTest, EndlessRunKeepsOnlyItsStartButCountsEveryByte) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> start;
+        PacketKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"bytes that begin no packet", text("garbage"), PacketKind::Unknown},
+        {"block whose count is above 1024", {0x12, 0, 0, 0, 8, 0x01, 0x04}, PacketKind::DataBlock},
+    };
+    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr int kChunks = 48;  // 3 MiB
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.clear();
+        std::vector<std::uint8_t> chunk(kChunk, 'x');
+        std::copy(c.start.begin(), c.start.end(), chunk.begin());
+        feed(0, S115O, chunk);
+        std::fill(chunk.begin(), chunk.begin() + std::ptrdiff_t(c.start.size()), 'x');
+        for (int i = 1; i < kChunks; ++i) feed(i, S115O, chunk);
+        framer.idle(at(kChunks + 20), out);
+
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].kind, c.kind);
+        EXPECT_EQ(out[0].length(), kChunk * kChunks);
+        EXPECT_EQ(out[0].bytes.size(), kKeptPacketBytes);
+        EXPECT_TRUE(std::equal(c.start.begin(), c.start.end(), out[0].bytes.begin()));
+        EXPECT_FALSE(out[0].truncated);
+    }
 }
 
 TEST_F(FramerTest, SettingChangeInsideAPacketIsMarked) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "device/download_capacity.h"
 #include "device/virtual_device.h"
 #include "engine/line_settings.h"
 #include "engine/packets.h"
@@ -56,6 +62,57 @@ TEST(VirtualDevice, SeesEachPacketUnderItsSettingAcrossReopens) {
         EXPECT_TRUE(records[i].accepted()) << records[i].rejection;
     }
     EXPECT_EQ(dev->verdict().path, DevicePath::Entry);
+}
+
+// simulate writes each record to its transcript as the observer sees it; the
+// device itself keeps only what its options and the verdict allow.
+TEST(VirtualDevice, ObserverSeesEveryPacketOfAFloodWhileRecordsAndRejectionsStayBounded) {
+    constexpr std::size_t kBreaks = 256 * 1024;  // 0x00 under S115O: a break each, all rejected
+    std::mutex mutex;
+    std::size_t observed = 0;
+    std::size_t observedRejected = 0;
+    std::size_t lastIndex = 0;
+    VirtualDevice::Options options;
+    options.keptRecords = 100;
+    std::string error;
+    auto dev = VirtualDevice::Open(
+        error,
+        [&](const PacketRecord& r) {
+            std::lock_guard lock(mutex);
+            lastIndex = r.index;
+            ++observed;
+            observedRejected += r.accepted() ? 0 : 1;
+        },
+        options);
+    ASSERT_TRUE(dev) << error;
+
+    // Straight to the terminal, as fast as it takes them: the program's own
+    // port would pace the bytes at the line's speed.
+    const int fd = ::open(dev->portPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    ::tcgetattr(fd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    const std::vector<Byte> zeros(kBreaks, 0);
+    for (std::size_t done = 0; done < zeros.size();) {
+        const ssize_t n = ::write(fd, zeros.data() + done, zeros.size() - done);
+        ASSERT_GT(n, 0);
+        done += std::size_t(n);
+    }
+    EXPECT_TRUE(dev->waitForPackets(kBreaks, milliseconds(20000)));
+    ::close(fd);
+    dev->stop();
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(observed, kBreaks);
+    EXPECT_EQ(observedRejected, kBreaks);
+    EXPECT_EQ(lastIndex, kBreaks - 1);
+    EXPECT_EQ(dev->records().size(), options.keptRecords);
+    const DeviceVerdict v = dev->verdict();
+    EXPECT_EQ(v.packets, kBreaks);
+    EXPECT_EQ(v.rejectedCount, kBreaks);
+    EXPECT_EQ(v.rejected.size(), kListedRejections);
 }
 
 }  // namespace

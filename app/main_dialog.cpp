@@ -37,9 +37,10 @@ QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter) {
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
 }
 
-MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons) {
+MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
                     buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, owner);
+    box.setInformativeText(detail);
     return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
@@ -375,10 +376,11 @@ std::optional<std::string> CtavrinDlg::selectedPortText() {
     return port;
 }
 
-MessageAnswer CtavrinDlg::messageBox(const std::string& text, MessageButtons buttons) {
+MessageAnswer CtavrinDlg::messageBox(const std::string& text, MessageButtons buttons, const std::string& detail) {
     const QString shown = QString::fromStdString(text);
+    const QString why = QString::fromStdString(detail);
     MessageAnswer answer = MessageAnswer::Cancel;
-    OnWindowThread([this, &shown, buttons, &answer] { answer = m_services.showMessage(this, shown, buttons); });
+    OnWindowThread([this, &shown, &why, buttons, &answer] { answer = m_services.showMessage(this, shown, buttons, why); });
     return answer;
 }
 

@@ -33,7 +33,9 @@ struct DialogServices {
     // The open-file dialog: returns the chosen file's path, empty when cancelled.
     std::function<QString(QWidget* owner, const QString& filter)> chooseImageFile;
     // A modal message box owned by `owner` with the application's name as caption.
-    std::function<MessageAnswer(QWidget* owner, const QString& text, MessageButtons buttons)> showMessage;
+    // `detail`, when not empty, is shown under the text.
+    std::function<MessageAnswer(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail)>
+        showMessage;
     // Ports found on this machine, added to "COM1" ... "COM8".
     std::function<std::vector<PortInfo>()> listPorts;
 };
@@ -70,7 +72,7 @@ public:
     void enableQuitButton(bool enabled) override;
     void enablePortList(bool enabled) override;
     std::optional<std::string> selectedPortText() override;
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons) override;
+    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
 
 signals:
     void statusTextChanged(const QString& text);

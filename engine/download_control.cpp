@@ -25,7 +25,7 @@ bool DownloadEngine::StartWorker() {
 
 std::optional<std::string> DownloadEngine::SelectedPortOrComplain() {
     std::optional<std::string> port = window_.selectedPortText();
-    if (!port) window_.messageBox(text::kOpenFail, MessageButtons::Ok);
+    if (!port) window_.messageBox(text::kOpenFail, MessageButtons::Ok, "No port is selected.");
     return port;
 }
 
@@ -47,7 +47,7 @@ bool DownloadEngine::OpenFirstSession(const std::string& port, const LineSetting
         }
     }
     if (!opened) {
-        window_.messageBox(text::kOpenFail, MessageButtons::Ok);
+        window_.messageBox(text::kOpenFail, MessageButtons::Ok, LastPortError());
         record_.m_bRunning = 0;
     }
     return opened;

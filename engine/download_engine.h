@@ -127,7 +127,7 @@ private:
 
     // Ends a download (or test) that failed: closes the session, shows
     // `message`, and puts the window back to idle.
-    void EndDownload(DownloadOutcome outcome, const char* message);
+    void EndDownload(DownloadOutcome outcome, const char* message, const std::string& detail = {});
     int SendTestCode();
     void WorkerMain();
     bool StartWorker();

@@ -29,7 +29,7 @@ DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
         if (!opened) record_.m_bRunning = 0;
     }
     if (opened) return PortWork::Done;
-    EndDownload(DownloadOutcome::OpenFailed, text::kOpenFail);
+    EndDownload(DownloadOutcome::OpenFailed, text::kOpenFail, LastPortError());
     return PortWork::Ended;
 }
 

@@ -79,7 +79,7 @@ int DownloadEngine::SendTestCode() {
     return 0;
 }
 
-void DownloadEngine::EndDownload(DownloadOutcome outcome, const char* message) {
+void DownloadEngine::EndDownload(DownloadOutcome outcome, const char* message, const std::string& detail) {
     ended_ = true;
     SetOutcome(outcome);
     {
@@ -87,7 +87,7 @@ void DownloadEngine::EndDownload(DownloadOutcome outcome, const char* message) {
         ClosePortSessionLocked();
     }
     if (stopping_) return;  // Cancel has already put the window back
-    window_.messageBox(message, MessageButtons::Ok);
+    window_.messageBox(message, MessageButtons::Ok, detail);
     if (!testRun_) {
         window_.enableDownloadButton(true);
         window_.setDownloadButtonText("Download");

@@ -26,8 +26,10 @@ public:
     // Text of the selected port-list item; nullopt when no item is selected.
     virtual std::optional<std::string> selectedPortText() = 0;
     // Modal message box with the application's name as caption; blocks the
-    // calling thread until answered.
-    virtual MessageAnswer messageBox(const std::string& text, MessageButtons buttons) = 0;
+    // calling thread until answered. `detail`, when not empty, says why,
+    // under the text (the text itself is the program's fixed message).
+    virtual MessageAnswer messageBox(const std::string& text, MessageButtons buttons,
+                                     const std::string& detail = {}) = 0;
     // Bytes arrived on the port (or its session closed). The window ignores it.
     // Called on the receive watcher, which a closing session joins while it
     // holds the port: it must return without waiting for another thread.

@@ -201,16 +201,20 @@ void DownloadTest::portThatCannotOpenLeavesTheWindowIdle_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("typed");
-    QTest::newRow("Download, typed name of no item") << "download" << "COM9" << true;
-    QTest::newRow("Download, no device behind the name") << "download" << "/dev/tavrin-no-such-port" << false;
-    QTest::newRow("Test, typed name of no item") << "test" << "/dev/null" << true;
-    QTest::newRow("Test, no device behind the name") << "test" << "/dev/tavrin-no-such-port" << false;
+    QTest::addColumn<QString>("reason");  // shown under the fixed text
+    QTest::newRow("Download, typed name of no item") << "download" << "COM9" << true << "No port is selected.";
+    QTest::newRow("Download, no device behind the name")
+        << "download" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: No such file or directory";
+    QTest::newRow("Test, typed name of no item") << "test" << "/dev/null" << true << "No port is selected.";
+    QTest::newRow("Test, no device behind the name")
+        << "test" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: No such file or directory";
 }
 
 void DownloadTest::portThatCannotOpenLeavesTheWindowIdle() {
     QFETCH(QString, button);
     QFETCH(QString, port);
     QFETCH(bool, typed);
+    QFETCH(QString, reason);
     PtyRig rig;
     const Controls c(*rig.window);
     LoadImage(*rig.window, rig.user, BuildImage("PLAIN", {{0x08010000u, Pattern(100, 1)}}));
@@ -222,6 +226,7 @@ void DownloadTest::portThatCannotOpenLeavesTheWindowIdle() {
     }
     QTest::mouseClick(button == "download" ? c.download : c.test, Qt::LeftButton);
     QCOMPARE(rig.user.messages(), QStringList{kOpenFail});
+    QCOMPARE(rig.user.messageDetails(), QStringList{reason});
     QVERIFY(rig.user.messagesOwnedByWindow());
     QVERIFY(!rig.window->engine().IsBusy());
     QTRY_VERIFY(c.idle());

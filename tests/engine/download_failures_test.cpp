@@ -52,6 +52,7 @@ TEST_P(FailedReopen, EndsTheDownloadAndLeavesTheWindowIdle) {
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
     EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::OpenFailed);
     EXPECT_EQ(rig.port.writes().size(), c.writes);
+    EXPECT_EQ(rig.window.messageDetails(), std::vector<std::string>{"COM1: No such file or directory"});
     ExpectEndedAndRestartable(rig, DownloadOutcome::OpenFailed, "Open CommPort Fail");
 }
 

@@ -44,6 +44,7 @@ TEST(PortHold, APortThatCannotBeHeldIsOpenCommPortFailWithTheReason) {
         EXPECT_EQ(test ? rig.engine.StartTest() : rig.engine.StartDownload(), StartResult::OpenFailed);
         EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Open CommPort Fail"});
         EXPECT_EQ(rig.engine.LastPortError(), "COM1: in use by process 4242");
+        EXPECT_EQ(rig.window.messageDetails(), std::vector<std::string>{"COM1: in use by process 4242"});
         EXPECT_EQ(rig.port.opens(), 0);
         EXPECT_FALSE(rig.engine.IsBusy());
     }

@@ -78,6 +78,11 @@ QStringList ScriptedUser::messages() const {
     return messages_;
 }
 
+QStringList ScriptedUser::messageDetails() const {
+    std::lock_guard lock(mutex_);
+    return details_;
+}
+
 QStringList ScriptedUser::filters() const {
     std::lock_guard lock(mutex_);
     return filters_;
@@ -98,11 +103,12 @@ void ScriptedUser::install(DialogServices& services) {
         files_.pop_front();
         return path;
     };
-    services.showMessage = [this](QWidget* owner, const QString& text, MessageButtons) {
+    services.showMessage = [this](QWidget* owner, const QString& text, MessageButtons, const QString& detail) {
         std::function<void(const QString&)> hook;
         {
             std::lock_guard lock(mutex_);
             messages_ << text;
+            details_ << detail;
             const bool windowThread = owner && QThread::currentThread() == owner->thread() &&
                                       owner->objectName() == QLatin1String(ids::kNameMainDialog);
             ownedByWindow_ = ownedByWindow_ && windowThread;

@@ -48,6 +48,7 @@ public:
     void onMessage(std::function<void(const QString&)> hook);
 
     QStringList messages() const;
+    QStringList messageDetails() const;  // what each box said under its text
     QStringList filters() const;
     // True when every message box was shown on the window's thread and owned by it.
     bool messagesOwnedByWindow() const;
@@ -59,6 +60,7 @@ private:
     std::deque<QString> files_;
     std::deque<MessageAnswer> answers_;
     QStringList messages_;
+    QStringList details_;
     QStringList filters_;
     std::function<void(const QString&)> hook_;
     bool ownedByWindow_ = true;

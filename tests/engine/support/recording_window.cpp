@@ -35,8 +35,11 @@ std::optional<std::string> RecordingWindow::selectedPortText() {
     return port_;
 }
 
-MessageAnswer RecordingWindow::messageBox(const std::string& text, MessageButtons) {
-    record("box " + text, [&] { messages_.push_back(text); });
+MessageAnswer RecordingWindow::messageBox(const std::string& text, MessageButtons, const std::string& detail) {
+    record("box " + text, [&] {
+        messages_.push_back(text);
+        details_.push_back(detail);
+    });
     std::function<void(const std::string&)> hook;
     {
         std::lock_guard lock(mutex_);
@@ -83,6 +86,11 @@ std::vector<std::string> RecordingWindow::statusTexts() const {
 std::vector<std::string> RecordingWindow::messages() const {
     std::lock_guard lock(mutex_);
     return messages_;
+}
+
+std::vector<std::string> RecordingWindow::messageDetails() const {
+    std::lock_guard lock(mutex_);
+    return details_;
 }
 
 std::vector<std::uint32_t> RecordingWindow::positions() const {

@@ -25,7 +25,7 @@ public:
     void enableQuitButton(bool enabled) override;
     void enablePortList(bool enabled) override;
     std::optional<std::string> selectedPortText() override;
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons) override;
+    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
     void notifyDataArrived() override { ++notifications_; }
 
     // Test controls.
@@ -43,6 +43,8 @@ public:
     std::vector<std::string> log() const;
     std::vector<std::string> statusTexts() const;
     std::vector<std::string> messages() const;
+    // What each message box said under its text, in the same order.
+    std::vector<std::string> messageDetails() const;
     std::vector<std::uint32_t> positions() const;
     std::string status() const;
     std::uint32_t progressRange() const;
@@ -76,6 +78,7 @@ private:
     std::vector<std::string> log_;
     std::vector<std::string> statuses_;
     std::vector<std::string> messages_;
+    std::vector<std::string> details_;
     std::vector<std::uint32_t> positions_;
     std::uint32_t range_ = 0;
     bool downloadEnabled_ = false;

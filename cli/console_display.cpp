@@ -2,8 +2,8 @@
 
 namespace tavrin::cli {
 
-ConsoleDisplay::ConsoleDisplay(std::ostream& out, bool terminal, std::size_t ports)
-    : out_(out), terminal_(terminal), progress_(ports), tenthsShown_(ports, -1) {}
+ConsoleDisplay::ConsoleDisplay(std::ostream& out, bool terminal, std::size_t ports, std::ostream& errors)
+    : out_(out), errors_(errors), terminal_(terminal), progress_(ports), tenthsShown_(ports, -1) {}
 
 void ConsoleDisplay::eraseProgress() {
     if (!drawn_) return;
@@ -12,20 +12,35 @@ void ConsoleDisplay::eraseProgress() {
 }
 
 void ConsoleDisplay::drawProgress() {
-    for (const std::string& p : progress_) out_ << "\x1b[2K" << p << '\n';
+    std::string block;
+    for (const std::string& p : progress_) block += "\x1b[2K" + p + '\n';
+    out_ << block;
     drawn_ = true;
+}
+
+// The progress lines make way for the line (on a terminal the error stream
+// shares the screen with them) and come back below it. The line is a single
+// write, so no other program's output splits it either.
+void ConsoleDisplay::print(std::ostream& stream, const std::string& text) {
+    const bool redraw = terminal_ && drawn_;
+    if (redraw) {
+        eraseProgress();
+        out_.flush();
+    }
+    stream << text + '\n';
+    stream.flush();
+    if (redraw) drawProgress();
+    out_.flush();
 }
 
 void ConsoleDisplay::line(const std::string& text) {
     std::lock_guard lock(mutex_);
-    if (terminal_ && drawn_) {
-        eraseProgress();
-        out_ << text << '\n';
-        drawProgress();
-    } else {
-        out_ << text << '\n';
-    }
-    out_.flush();
+    print(out_, text);
+}
+
+void ConsoleDisplay::message(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    print(errors_, text);
 }
 
 void ConsoleDisplay::progress(std::size_t port, const std::string& text, int tenths) {
@@ -37,7 +52,7 @@ void ConsoleDisplay::progress(std::size_t port, const std::string& text, int ten
         drawProgress();
     } else if (tenths != tenthsShown_[port]) {
         tenthsShown_[port] = tenths;
-        out_ << text << '\n';
+        out_ << text + '\n';
     } else {
         return;
     }

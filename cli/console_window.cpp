@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #include "engine/download_states.h"
 
@@ -35,7 +34,7 @@ void ConsoleWindow::setStatusText(const std::string& text) {
         if (text == lastStatus_) return;
         lastStatus_ = text;
     }
-    display_.line(label_.empty() ? text : label_ + ": " + text);
+    display_.line(labelled(text));
 }
 
 void ConsoleWindow::setProgressRange(std::uint32_t high) {
@@ -78,11 +77,18 @@ void ConsoleWindow::drawProgress() {
     char text[160];
     std::snprintf(text, sizeof text, "%3d%%  %u/%u bytes  %s elapsed  %s left", percent, shown, range_,
                   clockText(elapsed).c_str(), clockText(left).c_str());
-    display_.progress(index_, label_.empty() ? text : label_ + ": " + text, percent / 10);
+    display_.progress(index_, labelled(text), percent / 10);
 }
 
-MessageAnswer ConsoleWindow::messageBox(const std::string& text, MessageButtons) {
-    std::cerr << (label_.empty() ? text : label_ + ": " + text) << std::endl;
+std::string ConsoleWindow::labelled(const std::string& text) const { return label_.empty() ? text : label_ + ": " + text; }
+
+void ConsoleWindow::message(const std::string& text) { display_.message(labelled(text)); }
+
+MessageAnswer ConsoleWindow::messageBox(const std::string& text, MessageButtons, const std::string& detail) {
+    // The fixed text stays a line of its own, as scripts look for it; the
+    // reason follows on the next.
+    message(text);
+    if (!detail.empty()) message(detail);
     return MessageAnswer::Ok;
 }
 

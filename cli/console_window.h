@@ -1,7 +1,8 @@
 #pragma once
 // The command line's side of the window operations: status texts become
 // lines, the progress bar a progress line with the time left from the
-// download plan, message boxes go to stderr and are answered OK.
+// download plan, message boxes go to stderr and are answered OK. All of it
+// goes through the display, each line whole and under this port's label.
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,8 @@ public:
     void follow(const DownloadPlan& plan, const StateRecord& record);
     // Redraws the progress line so the times move on during long delays.
     void refresh();
+    // A line of this port's on the error stream.
+    void message(const std::string& text);
 
     void setStatusText(const std::string& text) override;
     void setProgressRange(std::uint32_t high) override;
@@ -34,10 +37,11 @@ public:
     void enableQuitButton(bool) override {}
     void enablePortList(bool) override {}
     std::optional<std::string> selectedPortText() override { return portName_; }
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons) override;
+    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
 
 private:
     void drawProgress();
+    std::string labelled(const std::string& text) const;
 
     ConsoleDisplay& display_;
     std::size_t index_;

@@ -63,8 +63,6 @@ int codeForOutcome(DownloadOutcome outcome) {
     return kExitUsage;
 }
 
-std::string prefixed(const std::string& label, const std::string& text) { return label.empty() ? text : label + ": " + text; }
-
 int runDownload(const DownloadOptions& o) {
     ManualResetEvent stop;
     StopSignals signals([&stop] { stop.set(); });
@@ -82,25 +80,25 @@ int runDownload(const DownloadOptions& o) {
         runs.push_back(std::make_unique<PortDownload>(display, i, targets[i], labelled));
     }
 
+    // Every port checks the image before any starts, so a refusal leaves
+    // nothing half-sent.
+    std::vector<DownloadPlan> plans;
+    for (auto& run : runs) {
+        run->engine.Initialise();
+        const ImageLoad load = run->engine.LoadImageFile(o.image);
+        if (load.status != LoadStatus::Loaded) {
+            display.message(o.image + ": " + load.reason);
+            return kExitImageRefused;
+        }
+        plans.push_back(PlanDownload(load.header, load.familyMatch));
+    }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         PortDownload& run = *runs[i];
-        const std::string label = labelled ? targets[i].label : "";
-        run.engine.Initialise();
-        const ImageLoad load = run.engine.LoadImageFile(o.image);
-        if (load.status != LoadStatus::Loaded) {
-            std::cerr << o.image << ": " << load.reason << "\n";
-            return kExitImageRefused;  // nothing has started yet
-        }
-        run.window.follow(PlanDownload(load.header, load.familyMatch), run.engine.record());
-        const StartResult started = run.engine.StartDownload();
-        run.code = codeForStart(started);
-        if (run.code == kExitOpenFailed) {
-            const std::string reason = run.engine.LastPortError();
-            if (!reason.empty()) std::cerr << prefixed(label, reason) << "\n";
-        }
+        run.window.follow(plans[i], run.engine.record());
+        run.code = codeForStart(run.engine.StartDownload());  // a failure has said why in its message
     }
 
-    // Ctrl-C or SIGTERM cancels every download still running; the window's
+    // Ctrl-C, SIGTERM or SIGHUP cancels every download still running; the window's
     // thread is this one, as for the Cancel button.
     bool anyBusy = true;
     while (anyBusy) {
@@ -117,18 +115,14 @@ int runDownload(const DownloadOptions& o) {
     int code = kExitOk;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         PortDownload& run = *runs[i];
-        const std::string label = labelled ? targets[i].label : "";
         if (run.code == kExitOk) run.code = codeForOutcome(run.engine.WaitUntilIdle());
-        if (run.code == kExitCancelled) std::cerr << prefixed(label, "cancelled") << "\n";
-        if (run.code == kExitOpenFailed && run.engine.Outcome() == DownloadOutcome::OpenFailed) {
-            std::cerr << prefixed(label, run.engine.LastPortError()) << "\n";
-        }
+        if (run.code == kExitCancelled) run.window.message("cancelled");
         if (targets[i].device) {
             device::VirtualDevice& dev = *targets[i].device;
             if (run.code == kExitOk) dev.waitForEnd(kGraceAfterEnd);
             dev.stop();
             const device::ExpectedLoad expected = device::ReadExpectedFirmware(o.image);
-            std::cout << (label.empty() ? "virtual device on " + dev.portPath() : label + ": its virtual device") << "\n";
+            std::cout << (labelled ? targets[i].label + ": its virtual device" : "virtual device on " + dev.portPath()) << "\n";
             const int verdictCode = ReportDeviceVerdict(dev.verdict(), expected.ok ? &expected.firmware : nullptr, std::cout);
             if (run.code == kExitOk && (verdictCode != kExitOk || !expected.ok)) run.code = kExitDeviceRefused;
         }

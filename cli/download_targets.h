@@ -13,7 +13,9 @@ namespace tavrin::cli {
 inline constexpr const char* kVirtualPort = "virtual";
 
 struct DownloadTarget {
-    std::string label;     // as the user named it
+    // As the user named it, made unique: a port named twice runs twice (the
+    // second finds it busy) and each run's lines must be told apart.
+    std::string label;
     std::string portName;  // what the engine opens
     std::unique_ptr<device::VirtualDevice> device;
 };

@@ -26,7 +26,7 @@ std::string readAll(const std::string& path) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args) {
+CliProcess::CliProcess(const std::vector<std::string>& args, CliStreams streams) {
     char pattern[] = "/tmp/tavrin-cli-XXXXXX";
     const int fd = mkstemp(pattern);
     if (fd >= 0) ::close(fd);
@@ -43,10 +43,26 @@ CliProcess::CliProcess(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto output = [&actions](int target, int given, const std::string& path) {
+        if (given >= 0) posix_spawn_file_actions_adddup2(&actions, given, target);
+        else posix_spawn_file_actions_addopen(&actions, target, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    };
+    output(1, streams.out, outPath_);
+    output(2, streams.err, errPath_);
+    // The run meets these signals as a user's shell would give them, whatever
+    // the test runner ignores or blocks (nohup, a runner without SIGPIPE).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (const int s : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) pid_ = pid;
+    if (posix_spawn(&pid, raw[0], &actions, &attributes, raw.data(), environ) == 0) pid_ = pid;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 }
 

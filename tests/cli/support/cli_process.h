@@ -11,9 +11,16 @@
 
 namespace tavrin::testcli {
 
+// Descriptors of the test's own (a pipe, a terminal) to give the run as its
+// stdout and stderr; -1 keeps the file that out() and err() read.
+struct CliStreams {
+    int out = -1;
+    int err = -1;
+};
+
 class CliProcess {
 public:
-    explicit CliProcess(const std::vector<std::string>& args);
+    explicit CliProcess(const std::vector<std::string>& args, CliStreams streams = {});
     ~CliProcess();  // kills a run that is still going
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

@@ -1,14 +1,22 @@
 #pragma once
-// Ctrl-C and SIGTERM for the long-running commands: while a StopSignals
-// lives, those signals do not kill the process but call `onStop` once, on a
-// thread of its own. Create it before any other thread, so every thread
-// inherits the blocked signals.
+// Signals of the command line.
+//
+// Ctrl-C, SIGTERM and SIGHUP for the long-running commands: while a
+// StopSignals lives, those signals do not kill the process but call `onStop`
+// once, on a thread of its own. A closed terminal (SIGHUP) must not leave a
+// device half-written by a killed process any more than Ctrl-C may. Create it
+// before any other thread, so every thread inherits the blocked signals.
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
 namespace tavrin::cli {
+
+// A reader that went away (`| head -1`) must not kill a download midway:
+// with SIGPIPE ignored a write to it just fails. Call first thing in main,
+// before any thread exists, so no thread can take the signal's default.
+void IgnoreBrokenPipes();
 
 class StopSignals {
 public:

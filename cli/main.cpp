@@ -1,9 +1,11 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/console_signals.h"
 #include "cli/exit_codes.h"
 
 int main(int argc, char** argv) {
+    tavrin::cli::IgnoreBrokenPipes();
     CLI::App app{"tavrin-cli: write firmware images (.zpr) into devices over a serial line"};
     app.require_subcommand(1);
     int exitCode = tavrin::cli::kExitOk;

@@ -92,6 +92,22 @@ PackResult writeImage(std::FILE* out, const PackRequest& request, const std::vec
     return {true, "", payloadLength, crc};
 }
 
+// The rename would put the image in place of whatever `output` is: a device
+// node or FIFO (as root, -o /dev/null would replace /dev/null), the file a
+// symlink points to being left alone while the link goes, or one of the
+// inputs. Only a missing output or a regular file of its own may be replaced.
+std::optional<std::string> outputRefusal(const std::string& output, const std::vector<Entry>& entries) {
+    struct stat out {};
+    if (::lstat(output.c_str(), &out) != 0) return std::nullopt;  // missing, or mkstemp says why it cannot be written
+    if (!S_ISREG(out.st_mode)) return output + " exists and is not a regular file; it is not replaced";
+    for (const Entry& e : entries) {
+        struct stat in {};
+        if (::stat(e.path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return output + " is the input " + e.path + "; write the image somewhere else";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> ParseAddress(const std::string& text) {
@@ -130,6 +146,8 @@ PackResult PackImage(const PackRequest& request) {
         offset += size;
         if (offset > 0xFFFFFFFFull) return fail("the image would pass 4 GiB; offsets are 32-bit");
     }
+
+    if (const auto refusal = outputRefusal(request.output, entries)) return fail(*refusal);
 
     // The temporary file lives in the output's folder so the rename cannot
     // cross file systems.

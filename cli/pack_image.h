@@ -31,7 +31,8 @@ struct PackResult {
 // Layout: 32-byte header, 16-byte entries (boot first), then each file's
 // bytes in order; the payload is everything after the first 32 bytes. The
 // image goes to a temporary file next to the output and is renamed over it,
-// so the output is never half-written.
+// so the output is never half-written. An output that exists must be a
+// regular file (not a symlink, device or FIFO) and none of the inputs.
 PackResult PackImage(const PackRequest& request);
 
 // "0x8010000" or "134283264"; nothing when it is neither or above 32 bits.

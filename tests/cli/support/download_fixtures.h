@@ -12,8 +12,8 @@
 
 namespace tavrin::testcli {
 
-// Not of the entry family and without a boot section: the shortest download
-// (half a minute); its first packet goes out at once, the next a second later.
+// Not of the entry family and without a boot section: the shortest download;
+// its first packet goes out at once, the next a second later.
 inline testimage::Bytes PlainImage() {
     return testimage::BuildImage({"PLAIN", std::nullopt, {{0x08010000, testimage::Filled(700)}}});
 }

@@ -37,7 +37,7 @@ ExpectedLoad ReadExpectedFirmware(const std::string& imagePath) {
     if (!file) return refuse(why);
     // As the loader reads it: a short file leaves the rest of the header zero.
     ImageHeader header;
-    if (file->readAt(0, header.bytes.data(), kHeaderSize) < kFixedHeaderSize) return refuse("shorter than its header");
+    file->readAt(0, header.bytes.data(), kHeaderSize);
     const std::uint32_t count = header.sectionCount();
     ExpectedFirmware& fw = load.firmware;
     fw.hasBoot = header.hasBootSection();

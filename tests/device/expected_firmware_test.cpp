@@ -106,6 +106,18 @@ TEST(ReadExpectedFirmware, ReadsOnlyTheSectionsOfAnImagePaddedToTwoGibibytes) {
     EXPECT_EQ(got.firmware.sections, want.firmware.sections);
 }
 
+// The loader takes an image whose table ends before byte 256, reading the
+// rest of the header as zero; what the device is compared with must follow.
+TEST(ReadExpectedFirmware, ImageShorterThanTheWholeHeaderIsReadAsTheLoaderReadsIt) {
+    const testimage::Bytes image = testimage::BuildImage({"K2", std::nullopt, {{0x10, testimage::Filled(8, 0xEE)}}});
+    ASSERT_LT(image.size(), 256u);
+    const TempFile file(image);
+    const ExpectedLoad load = ReadExpectedFirmware(file.path());
+    ASSERT_TRUE(load.ok) << load.reason;
+    ASSERT_EQ(load.firmware.sections.size(), 1u);
+    EXPECT_EQ(load.firmware.sections[0], (ReceivedSection{0x10, testimage::Filled(8, 0xEE)}));
+}
+
 // A header alone can name gigabytes; a download carries no more than
 // kMaxCarriedBlocks blocks, so neither does what the device is compared with.
 TEST(ReadExpectedFirmware, RefusesSectionsLargerThanADownloadCanCarryWithoutReadingThem) {

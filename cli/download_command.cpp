@@ -21,13 +21,15 @@ namespace {
 struct DownloadOptions {
     std::vector<std::string> ports;
     std::string image;
+    bool allowConsole = false;
 };
 
 // One port's download: its own port, clock, window and engine.
 struct PortDownload {
-    PortDownload(ConsoleDisplay& display, std::size_t index, const DownloadTarget& target, bool labelled)
+    PortDownload(ConsoleDisplay& display, std::size_t index, const DownloadTarget& target, bool labelled,
+                 const PortAccess& access)
         : window(display, index, labelled ? target.label : "", target.portName),
-          port(CreateSystemSerialPort()),
+          port(CreateSystemSerialPort(access)),
           engine(window, *port, clock) {}
 
     ConsoleWindow window;
@@ -75,9 +77,10 @@ int runDownload(const DownloadOptions& o) {
     }
     const bool labelled = targets.size() > 1;
     ConsoleDisplay display(std::cout, ::isatty(STDOUT_FILENO) == 1, targets.size());
+    const PortAccess access{.allowSystemConsole = o.allowConsole};
     std::vector<std::unique_ptr<PortDownload>> runs;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        runs.push_back(std::make_unique<PortDownload>(display, i, targets[i], labelled));
+        runs.push_back(std::make_unique<PortDownload>(display, i, targets[i], labelled, access));
     }
 
     // Every port checks the image before any starts, so a refusal leaves
@@ -142,6 +145,8 @@ void AddDownloadCommand(CLI::App& app, int& exitCode) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cmd->add_option("image", options->image, "Image file (.zpr)")->required();
+    cmd->add_flag("--allow-console", options->allowConsole,
+                  "Use a port even when it is the system console (refused otherwise)");
     cmd->callback([options, &exitCode] { exitCode = runDownload(*options); });
 }
 

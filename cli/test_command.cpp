@@ -13,7 +13,13 @@
 namespace tavrin::cli {
 namespace {
 
-int runTest(const std::string& portName) {
+struct TestOptions {
+    std::string port;
+    bool allowConsole = false;
+};
+
+int runTest(const TestOptions& o) {
+    const std::string& portName = o.port;
     std::string error;
     std::vector<DownloadTarget> targets = OpenTargets({portName}, error);
     if (targets.empty()) {
@@ -22,16 +28,14 @@ int runTest(const std::string& portName) {
     }
     ConsoleDisplay display(std::cout, false, 1);
     ConsoleWindow window(display, 0, "", targets[0].portName);
-    std::unique_ptr<SerialPort> port = CreateSystemSerialPort();
+    std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
     SteadyClock clock;
     DownloadEngine engine(window, *port, clock);
     engine.Initialise();
 
     const StartResult started = engine.StartTest();
-    if (started == StartResult::OpenFailed || started == StartResult::NoPort) {
-        std::cerr << engine.LastPortError() << "\n";  // "Open CommPort Fail" went out as its message box
-        return kExitOpenFailed;
-    }
+    // "Open CommPort Fail" and its reason went out as the message box.
+    if (started == StartResult::OpenFailed || started == StartResult::NoPort) return kExitOpenFailed;
     if (started != StartResult::Started) return kExitUsage;
     const DownloadOutcome outcome = engine.WaitUntilIdle();
     int code = outcome == DownloadOutcome::Complete ? kExitOk : kExitWriteFailed;
@@ -49,10 +53,12 @@ int runTest(const std::string& portName) {
 }  // namespace
 
 void AddTestCommand(CLI::App& app, int& exitCode) {
-    auto port = std::make_shared<std::string>();
+    auto options = std::make_shared<TestOptions>();
     CLI::App* cmd = app.add_subcommand("test", "Send the test code once at 115200 baud, odd parity");
-    cmd->add_option("--port", *port, "Serial port (COM1 ... COM8, a device path, or \"virtual\")")->required();
-    cmd->callback([port, &exitCode] { exitCode = runTest(*port); });
+    cmd->add_option("--port", options->port, "Serial port (COM1 ... COM8, a device path, or \"virtual\")")->required();
+    cmd->add_flag("--allow-console", options->allowConsole,
+                  "Use the port even when it is the system console (refused otherwise)");
+    cmd->callback([options, &exitCode] { exitCode = runTest(*options); });
 }
 
 }  // namespace tavrin::cli

@@ -1,0 +1,134 @@
+// Faults during a real download on a pseudo-terminal: the device pulled, the
+// image rewritten behind the download's back, another program after the port.
+// None of them may end in "Download Complete!".
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "cli/support/cli_process.h"
+#include "cli/support/run_cli.h"
+#include "device/virtual_device.h"
+#include "engine/line_settings.h"
+#include "serial/system_serial_port.h"
+#include "serial/uucp_lock.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+using testcli::CliProcess;
+using testcli::RunCli;
+using testcli::TempDir;
+
+// An image of the plain path ("PLAIN") or of the entry path ("VORTA M2").
+std::string PackImage(const TempDir& dir, const std::string& product) {
+    const std::string data = dir.file("app.bin");
+    testcli::WriteFile(data, std::vector<std::uint8_t>(3000, 0x5A));
+    const std::string image = dir.file("image.zpr");
+    EXPECT_EQ(RunCli({"pack", "-o", image, "--product", product, "--section", "0x08010000:" + data}).exitCode, 0);
+    return image;
+}
+
+std::unique_ptr<device::VirtualDevice> OpenDevice() {
+    std::string error;
+    auto device = device::VirtualDevice::Open(error);
+    EXPECT_TRUE(device) << error;
+    return device;
+}
+
+void ExpectNoCompletion(const CliProcess& run) {
+    EXPECT_EQ(run.out().find("Download Complete!"), std::string::npos) << run.out();
+}
+
+// The adapter is pulled during the ten seconds after the signature: the
+// download ends then, not at its next write.
+TEST(DownloadFaults, APulledAdapterEndsTheDownloadAtOnce) {
+    TempDir dir;
+    const std::string image = PackImage(dir, "PLAIN");
+    auto device = OpenDevice();
+    ASSERT_TRUE(device);
+    CliProcess run({"download", "--port", device->portPath(), image});
+    ASSERT_TRUE(device->waitForPackets(1, 5s));
+    device.reset();  // closes its end: the port hangs up
+    const auto pulled = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.wait(8s), 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - pulled, 3s);
+    EXPECT_NE(run.err().find("Write CommPort Fail"), std::string::npos) << run.err();
+    ExpectNoCompletion(run);
+}
+
+// cp -p, rsync -t, touch -r or unpacking an archive keep size and time.
+TEST(DownloadFaults, AnImageRewrittenInPlaceWithItsTimeKeptEndsWithAFileError) {
+    TempDir dir;
+    const std::string image = PackImage(dir, "PLAIN");
+    auto device = OpenDevice();
+    ASSERT_TRUE(device);
+    CliProcess run({"download", "--port", device->portPath(), image});
+    ASSERT_TRUE(device->waitForPackets(1, 5s));
+
+    struct stat before {};
+    ASSERT_EQ(::stat(image.c_str(), &before), 0);
+    const int fd = ::open(image.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "\xA5\xA5", 2, 1000), 2);
+    ::close(fd);
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, image.c_str(), times, 0), 0);
+
+    EXPECT_EQ(run.wait(20s), 5);
+    EXPECT_NE(run.err().find("文件出错"), std::string::npos) << run.err();
+    ExpectNoCompletion(run);
+    device->stop();
+    // The signature block comes from the header read at the start; the next
+    // step reads the file, finds it changed and sends nothing.
+    for (const auto& record : device->records()) {
+        EXPECT_NE(record.kind, device::PacketKind::Identify);
+        EXPECT_NE(record.kind, device::PacketKind::DataBlock);
+    }
+}
+
+// Another program trying the port at any moment of a download, the gaps
+// between a close and the next reopen included, is refused; once the
+// download has ended the port is free.
+TEST(DownloadFaults, ThePortIsHeldFromStartToEnd) {
+    TempDir dir;
+    const std::string image = PackImage(dir, "VORTA M2");  // entry path: reopens at 20 ms and 120 ms
+    auto device = OpenDevice();
+    ASSERT_TRUE(device);
+    CliProcess run({"download", "--port", device->portPath(), image});
+    ASSERT_TRUE(device->waitForPackets(1, 5s));  // the break: the download holds the port
+
+    const auto lockFile = kLockDirectory / LockFileName(device->portPath());
+    const bool lockDirectoryWritable = ::access(kLockDirectory.c_str(), W_OK) == 0;
+    int attempts = 0;
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        auto other = CreateSystemSerialPort();
+        const PortResult result = other->open(device->portPath(), S115O);
+        ASSERT_FALSE(result.ok()) << "another program got the port at attempt " << attempts;
+        EXPECT_NE(result.reason.find("busy"), std::string::npos) << result.reason;
+        if (lockDirectoryWritable) {
+            EXPECT_TRUE(std::filesystem::exists(lockFile));
+        }
+        ++attempts;
+    }
+    EXPECT_GE(device->records().size(), 3u) << "the reopens happened while others tried";
+
+    run.signal(SIGINT);
+    EXPECT_EQ(run.wait(5s), 4);
+    ExpectNoCompletion(run);
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+    auto after = CreateSystemSerialPort();
+    EXPECT_TRUE(after->open(device->portPath(), S115O).ok());
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -52,7 +52,9 @@ public:
     void enableQuitButton(bool) override {}
     void enablePortList(bool) override {}
     std::optional<std::string> selectedPortText() override { return port_; }
-    MessageAnswer messageBox(const std::string&, MessageButtons) override { return MessageAnswer::Ok; }
+    MessageAnswer messageBox(const std::string&, MessageButtons, const std::string& = {}) override {
+        return MessageAnswer::Ok;
+    }
 
 private:
     std::string port_;

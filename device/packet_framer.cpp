@@ -1,5 +1,6 @@
 #include "device/packet_framer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/download_capacity.h"
@@ -61,28 +62,42 @@ Framing FrameOf(const std::uint8_t* b, std::size_t n, const std::optional<LineSe
 void PacketFramer::feed(Clock::TimePoint at, const std::optional<LineSetting>& setting, const std::uint8_t* bytes,
                         std::size_t count, std::vector<ReceivedPacket>& out) {
     idle(at, out);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
         if (!current_) {
             current_.emplace();
             current_->firstByteAt = at;
             current_->setting = setting;
+            framing_ = {};
         } else if (current_->setting != setting) {
             current_->settingChanged = true;
         }
         current_->lastByteAt = at;
-        if (current_->bytes.size() == kKeptPacketBytes) {
-            // Every packet of the protocol ends by now: this is an open-ended run.
-            ++current_->bytesNotKept;
-            continue;
-        }
-        current_->bytes.push_back(bytes[i]);
-        const Framing framing = FrameOf(current_->bytes.data(), current_->bytes.size(), current_->setting);
-        current_->kind = framing.kind;
-        current_->expectedLength = framing.length == kOpenEnded ? 0 : framing.length;
-        if (framing.length != 0 && framing.length != kOpenEnded && current_->bytes.size() >= framing.length) {
+        i += append(bytes + i, count - i);
+        if (framing_.length != 0 && framing_.length != kOpenEnded && current_->bytes.size() >= framing_.length) {
             finish(false, out);
         }
     }
+}
+
+// Takes one byte at a time until the packet's first bytes tell its length
+// (more bytes never change what they told), then all it still lacks at once.
+std::size_t PacketFramer::append(const std::uint8_t* bytes, std::size_t count) {
+    std::vector<std::uint8_t>& kept = current_->bytes;
+    if (framing_.length == 0) {
+        kept.push_back(bytes[0]);
+        framing_ = FrameOf(kept.data(), kept.size(), current_->setting);
+        current_->kind = framing_.kind;
+        current_->expectedLength = framing_.length == kOpenEnded ? 0 : framing_.length;
+        return 1;
+    }
+    // Every packet of the protocol fits in kKeptPacketBytes: of an open-ended
+    // run only the start is kept, the rest is counted.
+    const std::size_t room = (framing_.length == kOpenEnded ? kKeptPacketBytes : framing_.length) - kept.size();
+    const std::size_t taken = std::min(room, count);
+    kept.insert(kept.end(), bytes, bytes + taken);
+    if (framing_.length != kOpenEnded) return taken;
+    current_->bytesNotKept += count - taken;
+    return count;
 }
 
 void PacketFramer::idle(Clock::TimePoint now, std::vector<ReceivedPacket>& out) {

@@ -41,10 +41,12 @@ public:
     bool pending() const { return current_.has_value(); }
 
 private:
+    std::size_t append(const std::uint8_t* bytes, std::size_t count);
     void finish(bool truncated, std::vector<ReceivedPacket>& out);
 
     Clock::Duration silence_;
     std::optional<ReceivedPacket> current_;
+    Framing framing_;  // of current_, as far as its bytes tell
 };
 
 }  // namespace tavrin::device

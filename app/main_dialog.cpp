@@ -22,6 +22,7 @@
 #include "app/image_filter.h"
 #include "app/resource_ids.h"
 #include "app/serve_while_waiting.h"
+#include "engine/message_texts.h"
 #include "serial/system_serial_port.h"
 
 // The icon lives in a static library's resources, which the linker would
@@ -103,7 +104,7 @@ void CtavrinDlg::CreateControls() {
     m_btnQuit->setObjectName(QString::fromLatin1(ids::kNameQuit));
     m_btnQuit->setGeometry(DialogRect(units, 150, 97, 59, 20));
 
-    m_btnDownload = new QPushButton(QStringLiteral("Download"), this);
+    m_btnDownload = new QPushButton(QString::fromLatin1(text::kDownloadCaption), this);
     m_btnDownload->setObjectName(QString::fromLatin1(ids::kNameDownload));
     m_btnDownload->setGeometry(DialogRect(units, 19, 97, 57, 20));
     m_btnDownload->setEnabled(false);
@@ -241,7 +242,7 @@ void CtavrinDlg::OnBnClickedOpen() {
             break;
         case LoadStatus::ChecksumMismatch:
         case LoadStatus::Invalid:
-            messageBox("文件出错", MessageButtons::Ok);
+            messageBox(text::kFileError, MessageButtons::Ok);
             break;
     }
 }
@@ -285,7 +286,7 @@ void CtavrinDlg::CheckIdle() {
 void CtavrinDlg::ShowIdle() {
     // However the worker ended (completion, Cancel, a failed reopen or write),
     // the window is idle once it is gone.
-    m_btnDownload->setText(QStringLiteral("Download"));
+    m_btnDownload->setText(QString::fromLatin1(text::kDownloadCaption));
     m_btnDownload->setEnabled(m_bImageLoaded);
     m_btnQuit->setEnabled(true);
     m_cbPort->setEnabled(true);

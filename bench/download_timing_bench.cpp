@@ -33,7 +33,7 @@
 #include "device/virtual_device.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 #include "image/crc32.h"
 #include "image/image_header.h"
 #include "serial/system_serial_port.h"

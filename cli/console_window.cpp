@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 
 namespace tavrin::cli {
 namespace {

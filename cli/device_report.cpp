@@ -5,7 +5,7 @@
 
 #include "cli/exit_codes.h"
 #include "device/transcript.h"
-#include "engine/packets.h"
+#include "protocol/packets.h"
 
 namespace tavrin::cli {
 namespace {

@@ -35,7 +35,7 @@ private:
     std::mutex mutex_;
     std::ofstream file_;
     bool started_ = false;
-    Clock::TimePoint origin_{};
+    device::DeviceTime::TimePoint origin_{};
 };
 
 }  // namespace tavrin::cli

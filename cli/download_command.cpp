@@ -1,7 +1,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 #include "cli/commands.h"
 #include "cli/console_display.h"
@@ -10,6 +9,7 @@
 #include "cli/device_report.h"
 #include "cli/download_targets.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal.h"
 #include "device/expected_firmware.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
@@ -76,7 +76,7 @@ int runDownload(const DownloadOptions& o) {
         return kExitOpenFailed;
     }
     const bool labelled = targets.size() > 1;
-    ConsoleDisplay display(std::cout, ::isatty(STDOUT_FILENO) == 1, targets.size());
+    ConsoleDisplay display(std::cout, StdoutIsTerminal(), targets.size());
     const PortAccess access{.allowSystemConsole = o.allowConsole};
     std::vector<std::unique_ptr<PortDownload>> runs;
     for (std::size_t i = 0; i < targets.size(); ++i) {

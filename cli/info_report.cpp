@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/download_plan.h"
+#include "protocol/packets.h"
 
 namespace tavrin::cli {
 namespace {
@@ -114,7 +115,8 @@ std::string InfoText(const std::string& path, const ImageLoad& load) {
         const SectionEntry e = h.section(i);
         const bool boot = i == 0 && load.hasBoot;
         std::snprintf(line, sizeof line, "  %5u  %-11s  %-11s  %10u%s\n", i, hex32(e.fileOffset).c_str(),
-                      boot ? "boot" : hex32(e.address).c_str(), e.length, boot ? "  (to 0x08004000)" : "");
+                      boot ? "boot" : hex32(e.address).c_str(), e.length,
+                      boot ? ("  (to " + hex32(kBootLoadAddress) + ")").c_str() : "");
         out += line;
     }
     if (const auto plan = planOf(load)) {

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_signals.h"
+#include "engine/manual_reset_event.h"
 #include "cli/device_report.h"
 #include "cli/exit_codes.h"
 #include "device/expected_firmware.h"

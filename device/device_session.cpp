@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "device/download_capacity.h"
-#include "engine/crc16.h"
-#include "engine/download_states.h"
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/crc16.h"
+#include "protocol/download_states.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 #include "image/image_header.h"
 
 namespace tavrin::device {
@@ -115,16 +115,16 @@ std::string settingText(const std::optional<LineSetting>& setting) {
     return std::to_string(setting->baud) + " baud " + parityName(setting->parity);
 }
 
-std::string millisText(Clock::Duration d) {
+std::string millisText(DeviceTime::Duration d) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f ms", std::chrono::duration<double, std::milli>(d).count());
     return text;
 }
 
-Clock::Duration wireTime(std::size_t bytes, const std::optional<LineSetting>& setting) {
-    if (!setting || setting->baud == 0) return Clock::Duration::zero();
+DeviceTime::Duration wireTime(std::size_t bytes, const std::optional<LineSetting>& setting) {
+    if (!setting || setting->baud == 0) return DeviceTime::Duration::zero();
     const double seconds = double(bytes) * setting->bitsPerCharacter() / setting->baud;
-    return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds));
+    return std::chrono::duration_cast<DeviceTime::Duration>(std::chrono::duration<double>(seconds));
 }
 
 bool textIs(const std::vector<std::uint8_t>& bytes, const char* text) {
@@ -158,8 +158,8 @@ PacketRecord DeviceSession::accept(const ReceivedPacket& packet) {
         ++verdict_.rejectedCount;
         if (verdict_.rejected.size() < kListedRejections) verdict_.rejected.push_back(record);
     }
-    Clock::Duration spare{};
-    if (record.gap && record.requiredGap) spare = std::max(*record.gap - *record.requiredGap, Clock::Duration::zero());
+    DeviceTime::Duration spare{};
+    if (record.gap && record.requiredGap) spare = std::max(*record.gap - *record.requiredGap, DeviceTime::Duration::zero());
     previous_ = Previous{packet.firstByteAt, packet.length(), packet.setting, spare};
     return record;
 }
@@ -195,8 +195,8 @@ std::string DeviceSession::judge(const ReceivedPacket& packet, PacketRecord& rec
         addReason(reasons, "came under " + settingText(packet.setting) + ", not " + lineSettingName(next->setting));
     }
     if (previous_ && !next->firstOfDownload) {
-        const Clock::Duration gap = packet.firstByteAt - previous_->at;
-        const Clock::Duration required =
+        const DeviceTime::Duration gap = packet.firstByteAt - previous_->at;
+        const DeviceTime::Duration required =
             wireTime(previous_->length, previous_->setting) + DelayBeforeState(next->delayState);
         record.gap = gap;
         record.requiredGap = required;

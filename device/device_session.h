@@ -20,7 +20,7 @@ public:
     // look before it counts as too soon; it covers the device's own delay in
     // noticing bytes, not the sender's. Beyond it, a gap may look short by as
     // much as the previous packet's own gap looked long (it was seen late).
-    explicit DeviceSession(Clock::Duration gapTolerance = std::chrono::milliseconds(1)) : gapTolerance_(gapTolerance) {}
+    explicit DeviceSession(DeviceTime::Duration gapTolerance = std::chrono::milliseconds(1)) : gapTolerance_(gapTolerance) {}
 
     PacketRecord accept(const ReceivedPacket& packet);
 
@@ -55,7 +55,7 @@ private:
     std::string takeContents(const ReceivedPacket& packet);
     std::string takeProduct(const std::uint8_t* productType);
 
-    Clock::Duration gapTolerance_;
+    DeviceTime::Duration gapTolerance_;
     Expect expect_ = Expect::Anything;
     DeviceVerdict verdict_;
     SectionAssembler sections_;
@@ -64,11 +64,11 @@ private:
     bool endArrived_ = false;
     // The previous packet, as far as the gap before the next one needs it.
     struct Previous {
-        Clock::TimePoint at;
+        DeviceTime::TimePoint at;
         std::size_t length;
         std::optional<LineSetting> setting;
         // How much longer than required its own gap was (zero when it had none).
-        Clock::Duration spare{};
+        DeviceTime::Duration spare{};
     };
     std::optional<Previous> previous_;
 };

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/packets.h"
+#include "protocol/packets.h"
 #include "image/crc32.h"
 
 namespace tavrin::device {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/download_states.h"
-#include "engine/packets.h"
+#include "protocol/download_states.h"
+#include "protocol/packets.h"
 
 namespace tavrin::device {
 

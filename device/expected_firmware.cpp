@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "device/download_capacity.h"
-#include "device/regular_file.h"
-#include "engine/download_states.h"
-#include "engine/packets.h"
+#include "image/regular_file.h"
+#include "protocol/download_states.h"
+#include "protocol/packets.h"
 #include "image/block_walk.h"
 #include "image/image_header.h"
 #include "image/product_family.h"

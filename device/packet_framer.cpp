@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "device/download_capacity.h"
-#include "engine/packets.h"
+#include "protocol/packets.h"
 
 namespace tavrin::device {
 namespace {
@@ -59,7 +59,7 @@ Framing FrameOf(const std::uint8_t* b, std::size_t n, const std::optional<LineSe
     }
 }
 
-void PacketFramer::feed(Clock::TimePoint at, const std::optional<LineSetting>& setting, const std::uint8_t* bytes,
+void PacketFramer::feed(DeviceTime::TimePoint at, const std::optional<LineSetting>& setting, const std::uint8_t* bytes,
                         std::size_t count, std::vector<ReceivedPacket>& out) {
     idle(at, out);
     for (std::size_t i = 0; i < count;) {
@@ -100,7 +100,7 @@ std::size_t PacketFramer::append(const std::uint8_t* bytes, std::size_t count) {
     return count;
 }
 
-void PacketFramer::idle(Clock::TimePoint now, std::vector<ReceivedPacket>& out) {
+void PacketFramer::idle(DeviceTime::TimePoint now, std::vector<ReceivedPacket>& out) {
     if (current_ && now - current_->lastByteAt > silence_) flush(out);
 }
 

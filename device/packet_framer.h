@@ -28,13 +28,13 @@ class PacketFramer {
 public:
     // The smallest pause between packets of the protocol is 20 ms, and a
     // packet's bytes arrive together, so a shorter silence already ends one.
-    explicit PacketFramer(Clock::Duration silence = std::chrono::milliseconds(10)) : silence_(silence) {}
+    explicit PacketFramer(DeviceTime::Duration silence = std::chrono::milliseconds(10)) : silence_(silence) {}
 
     // Bytes that arrived at `at` under `setting`; appends each packet they complete.
-    void feed(Clock::TimePoint at, const std::optional<LineSetting>& setting, const std::uint8_t* bytes,
+    void feed(DeviceTime::TimePoint at, const std::optional<LineSetting>& setting, const std::uint8_t* bytes,
               std::size_t count, std::vector<ReceivedPacket>& out);
     // No bytes came until `now`: ends a packet left waiting longer than the silence.
-    void idle(Clock::TimePoint now, std::vector<ReceivedPacket>& out);
+    void idle(DeviceTime::TimePoint now, std::vector<ReceivedPacket>& out);
     // Ends whatever is pending, as if the line had gone quiet.
     void flush(std::vector<ReceivedPacket>& out);
 
@@ -44,7 +44,7 @@ private:
     std::size_t append(const std::uint8_t* bytes, std::size_t count);
     void finish(bool truncated, std::vector<ReceivedPacket>& out);
 
-    Clock::Duration silence_;
+    DeviceTime::Duration silence_;
     std::optional<ReceivedPacket> current_;
     Framing framing_;  // of current_, as far as its bytes tell
 };

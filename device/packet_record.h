@@ -6,22 +6,22 @@
 #include <string>
 
 #include "device/packet_kind.h"
-#include "engine/clock.h"
-#include "serial/line_setting.h"
+#include "device/device_time.h"
+#include "protocol/line_setting.h"
 
 namespace tavrin::device {
 
 struct PacketRecord {
     std::size_t index = 0;  // 0 for the first packet
     PacketKind kind = PacketKind::Unknown;
-    Clock::TimePoint at{};  // arrival of its first byte
+    DeviceTime::TimePoint at{};  // arrival of its first byte
     std::optional<LineSetting> setting;
     std::size_t length = 0;
     // Since the previous packet's first byte, and the least the protocol
     // allows there: the previous packet's wire time plus the delay before this
     // one. Both absent for the first packet.
-    std::optional<Clock::Duration> gap;
-    std::optional<Clock::Duration> requiredGap;
+    std::optional<DeviceTime::Duration> gap;
+    std::optional<DeviceTime::Duration> requiredGap;
     std::string rejection;  // why the device refused it; empty when taken
 
     bool accepted() const { return rejection.empty(); }

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "device/packet_kind.h"
-#include "engine/clock.h"
-#include "serial/line_setting.h"
+#include "device/device_time.h"
+#include "protocol/line_setting.h"
 
 namespace tavrin::device {
 
 struct ReceivedPacket {
     PacketKind kind = PacketKind::Unknown;
-    Clock::TimePoint firstByteAt{};
-    Clock::TimePoint lastByteAt{};
+    DeviceTime::TimePoint firstByteAt{};
+    DeviceTime::TimePoint lastByteAt{};
     // The setting the port had when the first byte arrived; nullopt when it
     // could not be read or is none this program uses.
     std::optional<LineSetting> setting;

@@ -2,16 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 
 namespace tavrin::device {
 namespace {
 
-double millis(Clock::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double millis(DeviceTime::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 }  // namespace
 
-std::string TranscriptLine(const PacketRecord& record, Clock::TimePoint origin) {
+std::string TranscriptLine(const PacketRecord& record, DeviceTime::TimePoint origin) {
     nlohmann::ordered_json line;
     line["index"] = record.index;
     line["time_ms"] = millis(record.at - origin);

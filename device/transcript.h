@@ -9,6 +9,6 @@ namespace tavrin::device {
 
 // {"index", "time_ms" (since `origin`), "setting", "kind", "length",
 //  "gap_ms" and "min_gap_ms" (when a gap was checked), "verdict" ("ok" or why not)}
-std::string TranscriptLine(const PacketRecord& record, Clock::TimePoint origin);
+std::string TranscriptLine(const PacketRecord& record, DeviceTime::TimePoint origin);
 
 }  // namespace tavrin::device

@@ -20,13 +20,13 @@
 namespace tavrin::device {
 
 struct VirtualDeviceOptions {
-    Clock::Duration silence = std::chrono::milliseconds(10);
+    DeviceTime::Duration silence = std::chrono::milliseconds(10);
     // Covers how late bytes may reach this process on a busy machine: the
     // kernel hands pty bytes over from a worker thread, a few ms late under
     // load. A packet seen later than that is recognised by its own long gap
     // (see DeviceSession). A sender that leaves out a delay or a block's wire
     // time is early by far more.
-    Clock::Duration gapTolerance = std::chrono::milliseconds(5);
+    DeviceTime::Duration gapTolerance = std::chrono::milliseconds(5);
     bool keepBytes = false;  // keep every byte received, for receivedBytes()
     // Records records() keeps, from the first packet on: a download of a
     // 1 MiB image fits; the verdict and the observer see every packet anyway.
@@ -49,9 +49,9 @@ public:
     const std::string& portPath() const { return path_; }
 
     // True once End has arrived (taken or not) within `timeout`.
-    bool waitForEnd(Clock::Duration timeout);
+    bool waitForEnd(DeviceTime::Duration timeout);
     // True once `count` packets have arrived within `timeout`.
-    bool waitForPackets(std::size_t count, Clock::Duration timeout);
+    bool waitForPackets(std::size_t count, DeviceTime::Duration timeout);
     // Ends listening; a packet still arriving is taken as it stands.
     void stop();
 

@@ -1,3 +1,4 @@
+// DownloadEngine: construction, teardown and the small shared helpers.
 #include "engine/download_engine.h"
 
 namespace tavrin {

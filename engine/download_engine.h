@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/clock.h"
-#include "engine/image_reader.h"
+#include "engine/download_engine_image_reader.h"
 #include "engine/state_record.h"
 #include "engine/window_operations.h"
 #include "image/image_loader.h"
@@ -128,6 +128,9 @@ private:
     // Ends a download (or test) that failed: closes the session, shows
     // `message`, and puts the window back to idle.
     void EndDownload(DownloadOutcome outcome, const char* message, const std::string& detail = {});
+    // The window as it is between downloads: Download enabled and named so
+    // (when the run was a download), Quit and the port list enabled.
+    void BackToIdle(bool downloadButton);
     int SendTestCode();
     void WorkerMain();
     bool StartWorker();

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <vector>
 
-#include "engine/download_states.h"
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/download_states.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 #include "image/block_walk.h"
 
 namespace tavrin {

@@ -12,5 +12,8 @@ inline constexpr const char* kThreadFail = "Thread Fail";
 inline constexpr const char* kStopQuestion = "STOP?";
 inline constexpr const char* kDownloadComplete = "Download Complete!";
 inline constexpr const char* kTestCodeSent = "Send Test Code !";
+// The Download button's caption, and its caption while a download runs.
+inline constexpr const char* kDownloadCaption = "Download";
+inline constexpr const char* kCancelCaption = "Cancel";
 
 }  // namespace tavrin::text

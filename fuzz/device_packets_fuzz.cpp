@@ -12,7 +12,7 @@
 #include "device/device_session.h"
 #include "device/download_capacity.h"
 #include "device/packet_framer.h"
-#include "engine/crc16.h"
+#include "protocol/crc16.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/wire_chunks.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/support/wire_script.h"
-#include "engine/packets.h"
+#include "protocol/packets.h"
 #include "fuzz/wire_chunks.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "fuzz/loaded_image_checks.h"
 
 #include "engine/download_plan.h"
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 #include "fuzz/fuzz_check.h"
 #include "image/block_walk.h"
 

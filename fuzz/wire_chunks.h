@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 
 namespace tavrin::fuzz {
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/byte_order.h"
+
 namespace tavrin {
 
 inline constexpr std::size_t kHeaderSize = 256;
@@ -16,16 +18,6 @@ inline constexpr std::size_t kMaxSections = (kHeaderSize - kFixedHeaderSize) / k
 inline constexpr std::size_t kProductTypeOffset = 16;
 inline constexpr std::size_t kProductTypeSize = 16;
 inline constexpr std::uint32_t kBootMarker = 0xFFFFFFFF;
-
-inline std::uint32_t readLe32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-inline void writeLe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
-}
 
 struct SectionEntry {
     std::uint32_t fileOffset = 0;

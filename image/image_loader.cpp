@@ -2,28 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "engine/download_states.h"
 #include "image/block_walk.h"
 #include "image/crc32.h"
 #include "image/product_family.h"
+#include "image/regular_file.h"
+#include "protocol/download_states.h"
 
 namespace tavrin {
 namespace {
 
 constexpr std::size_t kChunkSize = 1024;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string hex32(std::uint32_t v) {
     char text[16];
@@ -39,18 +30,13 @@ struct PayloadCrc {
     bool complete = true;
 };
 
-PayloadCrc payloadCrc(std::FILE* f, std::uint32_t length) {
+PayloadCrc payloadCrc(const RegularFile& file, std::uint32_t length) {
     PayloadCrc result;
-    if (length == 0) return result;
-    if (fseeko(f, off_t(kFixedHeaderSize), SEEK_SET) != 0) {
-        result.complete = false;
-        return result;
-    }
     std::array<std::uint8_t, kChunkSize> buffer;
     std::uint64_t done = 0;  // 64 bits: L = 0xFFFFFFFF must not wrap
     while (done < length) {
         const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunkSize, length - done));
-        const std::size_t got = std::fread(buffer.data(), 1, want, f);
+        const std::size_t got = file.readAt(kFixedHeaderSize + done, buffer.data(), want);
         result.crc = Crc32(result.crc, buffer.data(), got);
         done += got;
         if (got < want) {
@@ -97,30 +83,18 @@ std::string invalidReason(const ImageHeader& header, std::uint64_t fileSize) {
 ImageLoad LoadImage(const std::string& path) {
     ImageLoad load;
     load.status = LoadStatus::CannotOpen;
-    // O_NONBLOCK: a FIFO must not hold the open until some writer comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        load.reason = "cannot open " + path + ": " + std::strerror(errno);
-        return load;
-    }
-    struct stat st {};
-    const bool statted = ::fstat(fd, &st) == 0;
     // A directory or a device would read as an empty or endless image; it is not one.
-    if (!statted || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        load.reason = statted ? path + " is not a regular file" : "cannot read " + path;
+    std::string why;
+    RegularFile::Failure failure = RegularFile::Failure::CannotOpen;
+    const std::optional<RegularFile> file = RegularFile::Open(path, why, &failure);
+    if (!file) {
+        load.reason = failure == RegularFile::Failure::NotRegular ? path + " is not a regular file"
+                                                                   : path + ": " + why;
         return load;
     }
-    File f(::fdopen(fd, "rb"));
-    if (!f) {
-        ::close(fd);
-        load.reason = "cannot read " + path;
-        return load;
-    }
-    load.fileSize = std::uint64_t(st.st_size);
+    load.fileSize = file->size();
     // A short file leaves the rest of the copy zero.
-    const std::size_t headerBytes = std::fread(load.header.bytes.data(), 1, kHeaderSize, f.get());
-    (void)headerBytes;
+    file->readAt(0, load.header.bytes.data(), kHeaderSize);
 
     const std::uint32_t length = load.header.payloadLength();
     load.product = productText(load.header);
@@ -131,7 +105,7 @@ ImageLoad LoadImage(const std::string& path) {
     // what may be gigabytes first. A file that shrinks while read still
     // comes out incomplete below.
     const bool tooShort = length > 0 && kFixedHeaderSize + std::uint64_t(length) > load.fileSize;
-    const PayloadCrc crc = tooShort ? PayloadCrc{0, false} : payloadCrc(f.get(), length);
+    const PayloadCrc crc = tooShort ? PayloadCrc{0, false} : payloadCrc(*file, length);
     load.computedCrc = crc.crc;
     if (!crc.complete) {
         load.status = LoadStatus::ChecksumMismatch;

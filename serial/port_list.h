@@ -1,6 +1,7 @@
 #pragma once
 // Port names the user can pick, and how a name reaches a device path.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,10 @@ std::string DevicePathForPortName(const std::string& portName);
 // "COM1" ... "COM8", then the serial devices present on this machine (USB and
 // ACM adapters, ttyS ports with hardware behind them), sorted by name.
 std::vector<PortInfo> ListPorts();
+
+// The same list read from a sysfs tree and a /dev given by their roots, so the
+// scan can be tried on trees built for the purpose.
+std::vector<PortInfo> ListPortsUnder(const std::filesystem::path& sysRoot,
+                                     const std::filesystem::path& devRoot = "/dev");
 
 }  // namespace tavrin

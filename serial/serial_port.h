@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "serial/line_setting.h"
+#include "protocol/line_setting.h"
 #include "serial/port_result.h"
 
 namespace tavrin {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "serial/line_setting.h"
+#include "protocol/line_setting.h"
 
 namespace tavrin {
 
@@ -43,5 +43,12 @@ std::optional<LineSetting> LineSettingOfModes(const TtyModes& modes, bool parity
 // TCGETS2 / TCSETS2 on a descriptor. errno is left set on failure.
 bool ReadTtyModes(int fd, TtyModes& modes);
 bool WriteTtyModes(int fd, const TtyModes& modes);
+
+// The line setting a tty is set to: baud, parity and, through stopBits(), the
+// stop bits it implies. On a pty master this is the slave's setting, so a
+// virtual device can see what each packet was sent under. nullopt when the
+// descriptor is no tty or the setting is not one this program uses (not 8
+// data bits, or stop bits that do not follow from baud and parity).
+std::optional<LineSetting> ReadTtyLineSetting(int fd);
 
 }  // namespace tavrin

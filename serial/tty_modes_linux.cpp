@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "serial/tty_line_state.h"
 #include "serial/tty_modes.h"
 
 namespace tavrin {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstddef>
 
-#include "serial/line_setting.h"
+#include "protocol/line_setting.h"
 
 namespace tavrin {
 

@@ -193,7 +193,7 @@ void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected() {
     FakeRig rig([machine] {
         std::vector<PortInfo> ports;
         for (const QString& name : machine)
-            ports.push_back({name.toStdString(), name.toStdString(), {}});
+            ports.push_back({name.toStdString(), name.toStdString(), {}, {}});
         return ports;
     });
     QComboBox* list = rig.controls().port;

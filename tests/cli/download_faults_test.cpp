@@ -16,7 +16,7 @@
 #include "cli/support/cli_process.h"
 #include "cli/support/run_cli.h"
 #include "device/virtual_device.h"
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"
 #include "serial/uucp_lock.h"
 

@@ -6,7 +6,7 @@
 
 #include "cli/support/run_cli.h"
 #include "device/virtual_device.h"
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"
 
 namespace tavrin {

@@ -11,9 +11,9 @@
 #include "device/expected_firmware.h"
 #include "device/packet_framer.h"
 #include "device/support/wire_script.h"
-#include "engine/crc16.h"
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/crc16.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 
 namespace tavrin::device {
 namespace {
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> bootImage() {
     return MakeImage("9T BOOT", PatternBytes(2100, 4), {{0x08040000, PatternBytes(700, 5)}, {0x08050000, PatternBytes(10, 6)}});
 }
 
-double millis(Clock::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double millis(DeviceTime::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 class ImageFile {
 public:
@@ -117,7 +117,7 @@ void recomputeCrc(std::vector<std::uint8_t>& b) {
 }
 
 // Moves packet i and every later one by `by`.
-void shiftFrom(std::vector<WirePacket>& p, std::size_t i, Clock::Duration by) {
+void shiftFrom(std::vector<WirePacket>& p, std::size_t i, DeviceTime::Duration by) {
     for (; i < p.size(); ++i) p[i].at += by;
 }
 
@@ -225,8 +225,8 @@ TEST(DeviceSession, GapIsMeasuredFromThePreviousPacketPlusItsWireTime) {
 
 struct LateSightingCase {
     const char* name;
-    Clock::Duration nullFrameSeenLate;  // only the null frame moves
-    Clock::Duration secondBreakEarly;   // the break and all after it move
+    DeviceTime::Duration nullFrameSeenLate;  // only the null frame moves
+    DeviceTime::Duration secondBreakEarly;   // the break and all after it move
     bool breakAccepted;
 };
 

@@ -6,8 +6,8 @@
 
 #include "device/download_capacity.h"
 #include "device/packet_framer.h"
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 
 namespace tavrin::device {
 namespace {
@@ -62,7 +62,7 @@ TEST(FrameOf, FirstBytesTellKindAndLength) {
 
 class FramerTest : public ::testing::Test {
 protected:
-    Clock::TimePoint at(int ms) { return Clock::TimePoint{} + milliseconds(ms); }
+    DeviceTime::TimePoint at(int ms) { return DeviceTime::TimePoint{} + milliseconds(ms); }
     void feed(int ms, LineSetting s, const std::vector<std::uint8_t>& b) { framer.feed(at(ms), s, b.data(), b.size(), out); }
 
     PacketFramer framer{milliseconds(10)};

@@ -12,8 +12,8 @@
 #include "device/download_capacity.h"
 #include "device/packet_framer.h"
 #include "device/support/wire_script.h"
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 
 namespace tavrin::device {
 namespace {
@@ -41,7 +41,7 @@ TEST(SessionBounds, MegabytesOfGarbageAreAllCountedButOnlyTheFirstRejectionsList
         std::size_t records = 0;
         std::size_t rejected = 0;
         for (std::size_t n = 0; n < kChunks; ++n) {
-            framer.feed(Clock::TimePoint{}, S115O, chunk.data(), chunk.size(), received);
+            framer.feed(DeviceTime::TimePoint{}, S115O, chunk.data(), chunk.size(), received);
             for (const ReceivedPacket& p : received) {
                 const PacketRecord r = session.accept(p);
                 EXPECT_EQ(r.index, records);
@@ -75,7 +75,7 @@ class LiveStream {
 public:
     explicit LiveStream(DeviceSession& session) : session_(session) {}
 
-    PacketRecord send(Clock::Duration delay, LineSetting setting, std::vector<std::uint8_t> bytes) {
+    PacketRecord send(DeviceTime::Duration delay, LineSetting setting, std::vector<std::uint8_t> bytes) {
         script_.send(std::chrono::duration_cast<std::chrono::microseconds>(delay), setting, std::move(bytes));
         const WirePacket& p = script_.packets.back();
         framer_.feed(p.at, p.setting, p.bytes.data(), p.bytes.size(), received_);

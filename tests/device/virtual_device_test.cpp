@@ -10,8 +10,8 @@
 
 #include "device/download_capacity.h"
 #include "device/virtual_device.h"
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 #include "serial/system_serial_port.h"
 
 namespace tavrin::device {

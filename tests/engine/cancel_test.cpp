@@ -10,7 +10,7 @@
 #include <future>
 #include <thread>
 
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 #include "engine/support/engine_rig.h"
 
 namespace tavrin::testing {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 #include "engine/support/engine_rig.h"
 
 namespace tavrin::testing {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/download_plan.h"
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 
 namespace tavrin {
 namespace {

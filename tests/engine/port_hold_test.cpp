@@ -6,7 +6,7 @@
 #include <chrono>
 #include <ostream>
 
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 #include "engine/support/engine_rig.h"
 
 namespace tavrin::testing {
@@ -50,6 +50,15 @@ TEST(PortHold, APortThatCannotBeHeldIsOpenCommPortFailWithTheReason) {
     }
 }
 
+// Holds the download at its wait before `state`'s step, with the session's
+// receive watcher waiting for input: where a hang-up is first seen.
+void WaitBeforeWithTheWatcherWaiting(EngineRig& rig, std::int32_t state) {
+    rig.clock.hold(true);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.RunUntilWaitBefore(state));
+    ASSERT_TRUE(rig.port.awaitInputWaiter(5s));
+}
+
 // The adapter is pulled (or the other end closes) while the worker waits:
 // the receive watcher sees the hang-up, and the download ends then, not at
 // the next write up to 20 s later.
@@ -57,10 +66,7 @@ class HangUpWhileWaiting : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(HangUpWhileWaiting, EndsTheDownloadAtOnceAsAWriteFailure) {
     EngineRig rig(BootImage());
-    rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    ASSERT_TRUE(rig.RunUntilWaitBefore(GetParam()));
-    ASSERT_TRUE(rig.port.awaitInputWaiter(5s));
+    ASSERT_NO_FATAL_FAILURE(WaitBeforeWithTheWatcherWaiting(rig, GetParam()));
     const std::size_t writes = rig.port.writes().size();
     const Clock::TimePoint pulled = rig.time.now();
 
@@ -83,7 +89,30 @@ TEST_P(HangUpWhileWaiting, EndsTheDownloadAtOnceAsAWriteFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, HangUpWhileWaiting,
                          ::testing::Values(state::kBootIdentify, state::kSignatureBlock, state::kFirstBlock,
-                                           state::kWaitForDevice, state::kFinished),
+                                           state::kFirstBlock + 2),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+// After End the device has the whole image; a device that resets, or a
+// simulator that exits, takes the line with it, and that is no failure.
+class HangUpAfterEnd : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(HangUpAfterEnd, LetsTheDownloadComplete) {
+    EngineRig rig(BootImage());
+    ASSERT_NO_FATAL_FAILURE(WaitBeforeWithTheWatcherWaiting(rig, GetParam()));
+    const std::size_t writes = rig.port.writes().size();
+    ASSERT_EQ(Text(rig.port.writes().back().bytes), "END");
+
+    rig.port.hangUp();
+    rig.clock.hold(false);
+    rig.clock.release();
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.port.writes().size(), writes);
+    EXPECT_TRUE(rig.window.messages().empty());
+    EXPECT_EQ(rig.window.status(), "Download Complete!");
+    EXPECT_FALSE(rig.port.claimed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, HangUpAfterEnd, ::testing::Values(state::kWaitForDevice, state::kFinished),
                          [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace

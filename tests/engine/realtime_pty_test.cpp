@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "engine/download_engine.h"
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 #include "engine/support/recording_window.h"
 #include "engine/support/test_image.h"
 #include "serial/system_serial_port.h"
-#include "serial/tty_line_state.h"
+#include "serial/tty_modes.h"
 
 namespace tavrin::testing {
 namespace {

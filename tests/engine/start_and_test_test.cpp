@@ -8,8 +8,8 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/download_states.h"
-#include "engine/line_settings.h"
+#include "protocol/download_states.h"
+#include "protocol/protocol_settings.h"
 #include "engine/support/engine_rig.h"
 
 namespace tavrin::testing {

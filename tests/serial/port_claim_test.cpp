@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 #include "serial/open_error_text.h"
-#include "serial/posix_serial_port.h"
+#include "serial/linux_serial_port.h"
 #include "serial/support/pty_pair.h"
 #include "serial/system_console.h"
 #include "serial/tty_modes.h"
@@ -59,8 +59,8 @@ pid_t DeadProcessId() {
 class ClaimedPort : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.ok()); }
-    PosixPortOptions options() const {
-        PosixPortOptions o;
+    LinuxPortOptions options() const {
+        LinuxPortOptions o;
         o.lockDirectory = locks.path();
         return o;
     }
@@ -71,8 +71,8 @@ protected:
 };
 
 TEST_F(ClaimedPort, OtherProgramsAreRefusedBetweenSessionsUntilTheRelease) {
-    PosixSerialPort port(options());
-    PosixSerialPort other(options());
+    LinuxSerialPort port(options());
+    LinuxSerialPort other(options());
     ASSERT_TRUE(port.claim(pty.slaveName()).ok());
     for (const LineSetting& setting : {S100E, S115O, S250N}) {
         ASSERT_TRUE(port.open(pty.slaveName(), setting).ok());
@@ -91,7 +91,7 @@ TEST_F(ClaimedPort, OtherProgramsAreRefusedBetweenSessionsUntilTheRelease) {
 }
 
 TEST_F(ClaimedPort, LeavesALockFileNamingItsProcessForTheWholeClaim) {
-    PosixSerialPort port(options());
+    LinuxSerialPort port(options());
     ASSERT_TRUE(port.claim(pty.slaveName()).ok());
     ASSERT_TRUE(port.open(pty.slaveName(), S115O).ok());
     port.close();
@@ -122,7 +122,7 @@ TEST_F(ClaimedPort, HonoursTheLockFilesOfOtherProgramsAndTakesOverStaleOnes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::ofstream(lockFile()) << c.content;
-        PosixSerialPort port(options());
+        LinuxSerialPort port(options());
         const PortResult result = port.claim(pty.slaveName());
         EXPECT_EQ(!result.ok(), c.refused) << result.reason;
         if (c.refused) {
@@ -143,7 +143,7 @@ TEST_F(ClaimedPort, ANameThatNowLeadsToAnotherDeviceIsRefused) {
     const fs::path link = locks.path() / "by-id-adapter";
     fs::create_symlink(pty.slaveName(), link);
 
-    PosixSerialPort port(options());
+    LinuxSerialPort port(options());
     ASSERT_TRUE(port.claim(link).ok());
     ASSERT_TRUE(port.open(link, S115O).ok());
     port.close();
@@ -160,7 +160,7 @@ TEST_F(ClaimedPort, ANameThatNowLeadsToAnotherDeviceIsRefused) {
 }
 
 TEST_F(ClaimedPort, APortThatHungUpIsNotReopened) {
-    PosixSerialPort port(options());
+    LinuxSerialPort port(options());
     ASSERT_TRUE(port.claim(pty.slaveName()).ok());
     ASSERT_TRUE(port.open(pty.slaveName(), S115O).ok());
     port.close();
@@ -181,13 +181,13 @@ TEST_F(ClaimedPort, TheSystemConsoleIsRefusedUnlessAskedFor) {
     PtyPair notTheConsole;
     EXPECT_EQ(ConsoleBehind(notTheConsole.slaveName(), sys.path(), dev.path()), "");
 
-    PosixPortOptions o = options();
+    LinuxPortOptions o = options();
     o.sysRoot = sys.path();
     o.devRoot = dev.path();
     for (const bool allowed : {false, true}) {
         SCOPED_TRACE(allowed ? "asked for" : "not asked for");
         o.allowSystemConsole = allowed;
-        PosixSerialPort port(o);
+        LinuxSerialPort port(o);
         const PortResult result = port.open(pty.slaveName(), S115O);
         EXPECT_EQ(result.ok(), allowed) << result.reason;
         if (!allowed) {

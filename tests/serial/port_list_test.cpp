@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "serial/port_list.h"
-#include "serial/port_scan.h"
 #include "serial/support/pty_pair.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +73,7 @@ private:
 
 std::vector<PortInfo> ComPorts() {
     std::vector<PortInfo> ports;
-    for (int i = 0; i < 8; ++i) ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), ""});
+    for (int i = 0; i < 8; ++i) ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), "", ""});
     return ports;
 }
 
@@ -94,10 +93,10 @@ TEST(ListPorts, ComPortsThenTheAdaptersPresentSorted) {
     sys.addTty("ptmx", "");
 
     std::vector<PortInfo> expected = ComPorts();
-    expected.push_back({"/dev/ttyACM0", "/dev/ttyACM0", "Pico"});
-    expected.push_back({"/dev/ttyS9", "/dev/ttyS9", ""});
-    expected.push_back({"/dev/ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART"});
-    expected.push_back({"/dev/ttyUSB10", "/dev/ttyUSB10", "CP2102 USB to UART Bridge Controller"});
+    expected.push_back({"/dev/ttyACM0", "/dev/ttyACM0", "Pico", ""});
+    expected.push_back({"/dev/ttyS9", "/dev/ttyS9", "", ""});
+    expected.push_back({"/dev/ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", ""});
+    expected.push_back({"/dev/ttyUSB10", "/dev/ttyUSB10", "CP2102 USB to UART Bridge Controller", ""});
     EXPECT_EQ(ListPortsUnder(sys.root()), expected);
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 #include "serial/tty_modes.h"
 
 namespace tavrin {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 #include "serial/write_timing.h"
 
 namespace tavrin {

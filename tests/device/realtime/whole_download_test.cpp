@@ -13,7 +13,7 @@
 #include "cli/support/cli_process.h"
 #include "device/support/wire_script.h"
 #include "device/virtual_device.h"
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"
 
 namespace tavrin::realtime {

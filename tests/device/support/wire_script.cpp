@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "device/packet_framer.h"
-#include "engine/download_states.h"
-#include "engine/line_settings.h"
-#include "engine/packets.h"
+#include "protocol/download_states.h"
+#include "protocol/protocol_settings.h"
+#include "protocol/packets.h"
 #include "image/crc32.h"
 #include "image/image_header.h"
 #include "image/product_family.h"

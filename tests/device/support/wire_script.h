@@ -10,7 +10,7 @@
 #include "device/packet_record.h"
 #include "device/device_session.h"
 #include "engine/clock.h"
-#include "serial/line_setting.h"
+#include "protocol/line_setting.h"
 
 namespace tavrin::device::scripts {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/crc16.h"
-#include "engine/packets.h"
+#include "protocol/crc16.h"
+#include "protocol/packets.h"
 
 namespace tavrin {
 namespace {

@@ -15,11 +15,10 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/line_settings.h"
-#include "serial/posix_serial_port.h"
+#include "protocol/protocol_settings.h"
+#include "serial/linux_serial_port.h"
 #include "serial/support/pty_pair.h"
 #include "serial/system_serial_port.h"
-#include "serial/tty_line_state.h"
 #include "serial/tty_modes.h"
 
 namespace tavrin {
@@ -49,7 +48,7 @@ protected:
     PortResult open(const LineSetting& setting) { return port.open(pty.slaveName(), setting); }
 
     PtyPair pty;
-    PosixSerialPort port;
+    LinuxSerialPort port;
 };
 
 TEST_F(PortOnPty, EachProtocolSettingReachesTheDevice) {
@@ -98,7 +97,7 @@ TEST_F(PortOnPty, WriteReturnsNoSoonerThanTheTransmitTime) {
 
 TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     ASSERT_TRUE(open(S115O).ok());
-    PosixSerialPort second;
+    LinuxSerialPort second;
     const PortResult refused = second.open(pty.slaveName(), S115O);
     EXPECT_EQ(refused.error, EBUSY);
     EXPECT_EQ(refused.reason, pty.slaveName() + ": Device or resource busy");
@@ -109,7 +108,7 @@ TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     EXPECT_TRUE(second.open(pty.slaveName(), S115O).ok());
 }
 
-TEST(PosixSerialPort, RefusesWhatIsNoSerialPort) {
+TEST(LinuxSerialPort, RefusesWhatIsNoSerialPort) {
     const std::string regularFile = ::testing::TempDir() + "tavrin-not-a-port.zpr";
     std::ofstream(regularFile) << "image";
     struct Case {
@@ -122,7 +121,7 @@ TEST(PosixSerialPort, RefusesWhatIsNoSerialPort) {
         {regularFile, ENOTTY, regularFile + ": not a serial port"},
         {"/dev/null", ENOTTY, "/dev/null: not a serial port"},
     };
-    PosixSerialPort port;
+    LinuxSerialPort port;
     const int descriptorsBefore = OpenDescriptorCount();
     for (const Case& c : cases) {
         const PortResult result = port.open(c.path, S115O);
@@ -263,7 +262,7 @@ class AbortedWrite : public ::testing::TestWithParam<AbortCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.ok()); }
     PtyPair pty;
-    PosixSerialPort port;
+    LinuxSerialPort port;
 };
 void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 

@@ -12,7 +12,7 @@
 #include <future>
 #include <vector>
 
-#include "engine/image_reader.h"
+#include "engine/download_engine_image_reader.h"
 #include "engine/support/test_image.h"
 
 namespace tavrin::testing {

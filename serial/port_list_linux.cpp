@@ -5,7 +5,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "serial/port_scan.h"
 #include "serial/system_console.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +95,7 @@ std::string DevicePathForPortName(const std::string& portName) {
 std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot, const fs::path& devRoot) {
     std::vector<PortInfo> ports;
     for (int i = 0; i < kComPortCount; ++i) {
-        ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), {}});
+        ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), {}, {}});
     }
 
     std::vector<PortInfo> found;
@@ -112,7 +111,7 @@ std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot, const fs::path& de
             continue;
         }
         const std::string path = "/dev/" + ttyName;
-        found.push_back({path, path, description});
+        found.push_back({path, path, description, {}});
     }
     std::sort(found.begin(), found.end(), [](const PortInfo& a, const PortInfo& b) { return NaturalLess(a.name, b.name); });
     ports.insert(ports.end(), found.begin(), found.end());

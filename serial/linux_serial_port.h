@@ -13,7 +13,7 @@
 
 namespace tavrin {
 
-struct PosixPortOptions {
+struct LinuxPortOptions {
     // The kernel console is refused unless asked for.
     bool allowSystemConsole = false;
     // Where the console list and the lock files are; tests point them elsewhere.
@@ -22,12 +22,12 @@ struct PosixPortOptions {
     std::filesystem::path lockDirectory = kLockDirectory;
 };
 
-class PosixSerialPort final : public SerialPort {
+class LinuxSerialPort final : public SerialPort {
 public:
-    explicit PosixSerialPort(PosixPortOptions options = {});
-    ~PosixSerialPort() override;
-    PosixSerialPort(const PosixSerialPort&) = delete;
-    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+    explicit LinuxSerialPort(LinuxPortOptions options = {});
+    ~LinuxSerialPort() override;
+    LinuxSerialPort(const LinuxSerialPort&) = delete;
+    LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
 
     PortResult claim(const std::string& portName) override;
     void release() override;
@@ -49,7 +49,7 @@ private:
     // came first. Never returns true early.
     bool pauseUntil(std::int64_t deadline) const;
 
-    PosixPortOptions options_;
+    LinuxPortOptions options_;
     // Read by the watcher thread while the owner thread opens and closes.
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;  // eventfd; lives as long as the object, across sessions

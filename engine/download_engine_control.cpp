@@ -1,9 +1,10 @@
+// DownloadEngine, the window's side: Start, Test and Cancel.
 #include <system_error>
 
 #include "engine/download_engine.h"
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 #include "engine/message_texts.h"
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 
 namespace tavrin {
 
@@ -80,7 +81,7 @@ StartResult DownloadEngine::StartDownload() {
 
     // The window turns busy before the worker runs: a worker that ends at
     // once must find it busy to put it back to idle.
-    window_.setDownloadButtonText("Cancel");
+    window_.setDownloadButtonText(text::kCancelCaption);
     window_.enableQuitButton(false);
     window_.enablePortList(false);
     testRun_ = false;
@@ -89,9 +90,7 @@ StartResult DownloadEngine::StartDownload() {
             std::lock_guard lock(portMutex_);
             ReleasePortLocked();
         }
-        window_.setDownloadButtonText("Download");
-        window_.enableQuitButton(true);
-        window_.enablePortList(true);
+        BackToIdle(true);
         window_.messageBox(text::kThreadFail, MessageButtons::Ok);
         return StartResult::ThreadFailed;
     }
@@ -149,12 +148,7 @@ bool DownloadEngine::CancelRunning() {
         record_.m_hStopEvent.set();
         port_.release();
     }
-    if (!test) {
-        window_.enableDownloadButton(true);
-        window_.setDownloadButtonText("Download");
-    }
-    window_.enableQuitButton(true);
-    window_.enablePortList(true);
+    BackToIdle(!test);
     return true;
 }
 

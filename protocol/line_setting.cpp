@@ -1,4 +1,4 @@
-#include "serial/line_setting.h"
+#include "protocol/line_setting.h"
 
 namespace tavrin {
 

@@ -1,3 +1,4 @@
+// DownloadEngine: the port session (open, write, close) under the port lock.
 #include <system_error>
 
 #include "engine/download_engine.h"

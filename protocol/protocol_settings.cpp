@@ -1,4 +1,4 @@
-#include "engine/line_settings.h"
+#include "protocol/protocol_settings.h"
 
 namespace tavrin {
 

@@ -10,12 +10,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "serial/tty_line_state.h"
+#include "serial/tty_modes.h"
 
 namespace tavrin::device {
 namespace {
 
-Clock::TimePoint now() { return std::chrono::steady_clock::now(); }
+DeviceTime::TimePoint now() { return std::chrono::steady_clock::now(); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void VirtualDevice::listen() {
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             // The setting now is the one these bytes came under: the sender
             // waits for them to leave the wire before it changes it.
-            const Clock::TimePoint at = now();
+            const DeviceTime::TimePoint at = now();
             const std::optional<LineSetting> setting = ReadTtyLineSetting(master_);
             for (;;) {
                 const ssize_t got = ::read(master_, buffer, sizeof buffer);
@@ -128,12 +128,12 @@ void VirtualDevice::take(std::vector<ReceivedPacket>& packets) {
     packets.clear();
 }
 
-bool VirtualDevice::waitForEnd(Clock::Duration timeout) {
+bool VirtualDevice::waitForEnd(DeviceTime::Duration timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [this] { return session_.ended() || !listening_; }) && session_.ended();
 }
 
-bool VirtualDevice::waitForPackets(std::size_t count, Clock::Duration timeout) {
+bool VirtualDevice::waitForPackets(std::size_t count, DeviceTime::Duration timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return session_.packets() >= count || !listening_; }) &&
            session_.packets() >= count;

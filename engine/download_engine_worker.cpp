@@ -1,7 +1,8 @@
+// DownloadEngine: the worker that paces a download, and how one ends.
 #include "engine/download_engine.h"
-#include "engine/download_states.h"
+#include "protocol/download_states.h"
 #include "engine/message_texts.h"
-#include "engine/packets.h"
+#include "protocol/packets.h"
 
 namespace tavrin {
 
@@ -35,6 +36,14 @@ int DownloadEngine::DownloadWorker() {
         const Clock::Duration delay = deadline > now ? deadline - now : Clock::Duration::zero();
         if (clock_.waitForStop(r.m_hStopEvent, delay)) {
             if (portLost_ && !stopping_) {
+                // Once End is out the device has every byte, and a device
+                // that resets (or a simulator that exits) may well take the
+                // line with it: the wait for it runs on.
+                if (r.m_nState == state::kWaitForDevice || r.m_nState == state::kFinished) {
+                    portLost_ = false;
+                    r.m_hStopEvent.reset();
+                    continue;
+                }
                 EndDownload(DownloadOutcome::WriteFailed, text::kWriteFail);
                 return 0;
             }
@@ -63,8 +72,14 @@ int DownloadEngine::DownloadWorker() {
 void DownloadEngine::FinishDownload() {
     window_.enableDownloadButton(false);
     ClosePortSession();
-    window_.enableDownloadButton(true);
-    window_.setDownloadButtonText("Download");
+    BackToIdle(true);
+}
+
+void DownloadEngine::BackToIdle(bool downloadButton) {
+    if (downloadButton) {
+        window_.enableDownloadButton(true);
+        window_.setDownloadButtonText(text::kDownloadCaption);
+    }
     window_.enableQuitButton(true);
     window_.enablePortList(true);
 }
@@ -88,12 +103,7 @@ void DownloadEngine::EndDownload(DownloadOutcome outcome, const char* message, c
     }
     if (stopping_) return;  // Cancel has already put the window back
     window_.messageBox(message, MessageButtons::Ok, detail);
-    if (!testRun_) {
-        window_.enableDownloadButton(true);
-        window_.setDownloadButtonText("Download");
-    }
-    window_.enableQuitButton(true);
-    window_.enablePortList(true);
+    BackToIdle(!testRun_);
 }
 
 }  // namespace tavrin

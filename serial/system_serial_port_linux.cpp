@@ -1,13 +1,13 @@
 #include "serial/system_serial_port.h"
 
-#include "serial/posix_serial_port.h"
+#include "serial/linux_serial_port.h"
 
 namespace tavrin {
 
 std::unique_ptr<SerialPort> CreateSystemSerialPort(const PortAccess& access) {
-    PosixPortOptions options;
+    LinuxPortOptions options;
     options.allowSystemConsole = access.allowSystemConsole;
-    return std::make_unique<PosixSerialPort>(options);
+    return std::make_unique<LinuxSerialPort>(options);
 }
 
 }  // namespace tavrin

@@ -1,3 +1,4 @@
+// DownloadEngine: loading an image into the state record, all or nothing.
 #include "engine/download_engine.h"
 
 namespace tavrin {

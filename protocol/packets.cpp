@@ -1,9 +1,9 @@
-#include "engine/packets.h"
+#include "protocol/packets.h"
 
 #include <cstring>
 
-#include "engine/crc16.h"
-#include "image/image_header.h"
+#include "protocol/crc16.h"
+#include "protocol/byte_order.h"
 
 namespace tavrin {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The five line settings the download protocol switches between.
 
-#include "serial/line_setting.h"
+#include "protocol/line_setting.h"
 
 namespace tavrin {
 

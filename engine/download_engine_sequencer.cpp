@@ -1,11 +1,12 @@
+// DownloadEngine: the sequencer, one state of a download per step.
 #include <algorithm>
 #include <string>
 
 #include "engine/download_engine.h"
-#include "engine/download_states.h"
-#include "engine/line_settings.h"
+#include "protocol/download_states.h"
+#include "protocol/protocol_settings.h"
 #include "engine/message_texts.h"
-#include "engine/packets.h"
+#include "protocol/packets.h"
 
 namespace tavrin {
 namespace {
@@ -93,7 +94,7 @@ void DownloadEngine::DownloadStep() {
             return;
 
         case state::kBootSize: {
-            const std::uint32_t bootLength = readLe32(&h.bytes[40]);
+            const std::uint32_t bootLength = h.section(0).length;  // the boot entry
             if (Send(packet, BuildBootSize(packet, bootLength)) != PortWork::Done) return;
             r.m_nState = state::kBootBlocks;
             r.m_nSentInSection = 0;
@@ -218,7 +219,7 @@ void DownloadEngine::StepBootBlocks() {
         return;
     }
     const std::uint16_t n = BlockCount(bootLength - sent);
-    const std::uint64_t offset = std::uint64_t(readLe32(&r.m_header.bytes[32])) + sent;
+    const std::uint64_t offset = std::uint64_t(r.m_header.section(0).fileOffset) + sent;  // the boot entry
     if (ReadImage(offset, n, data) != ImageBytes::Read) return;
     if (Send(packet, BuildBootBlock(packet, kBootLoadAddress + sent, data, n)) != PortWork::Done) return;
     r.m_nSentInSection = sent + n;

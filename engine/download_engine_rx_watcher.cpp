@@ -1,3 +1,4 @@
+// DownloadEngine: the receive watcher, one per port session.
 #include "engine/download_engine.h"
 
 namespace tavrin {

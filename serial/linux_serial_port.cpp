@@ -1,4 +1,4 @@
-#include "serial/posix_serial_port.h"
+#include "serial/linux_serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -50,19 +50,19 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-PosixSerialPort::PosixSerialPort(PosixPortOptions options)
+LinuxSerialPort::LinuxSerialPort(LinuxPortOptions options)
     : options_(std::move(options)),
       wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       abortFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       lockFile_(options_.lockDirectory) {}
 
-PosixSerialPort::~PosixSerialPort() {
+LinuxSerialPort::~LinuxSerialPort() {
     release();
     if (wakeFd_ >= 0) ::close(wakeFd_);
     if (abortFd_ >= 0) ::close(abortFd_);
 }
 
-PortResult PosixSerialPort::claim(const std::string& portName) {
+PortResult LinuxSerialPort::claim(const std::string& portName) {
     release();
     const std::string path = DevicePathForPortName(portName);
     if (!options_.allowSystemConsole) {
@@ -106,7 +106,7 @@ PortResult PosixSerialPort::claim(const std::string& portName) {
     return PortResult::success();
 }
 
-void PosixSerialPort::release() {
+void LinuxSerialPort::release() {
     claimForSession_ = false;  // close() below must not come back here
     close();
     if (claimFd_ < 0) return;
@@ -118,7 +118,7 @@ void PosixSerialPort::release() {
     lockFile_.release();
 }
 
-PortResult PosixSerialPort::checkClaimedDevice(const std::string& path) const {
+PortResult LinuxSerialPort::checkClaimedDevice(const std::string& path) const {
     pollfd p{claimFd_, 0, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
         return PortResult::failure(ENODEV, path + ": the port has hung up (adapter unplugged?)");
@@ -134,7 +134,7 @@ PortResult PosixSerialPort::checkClaimedDevice(const std::string& path) const {
     return PortResult::success();
 }
 
-PortResult PosixSerialPort::open(const std::string& portName, const LineSetting& setting) {
+PortResult LinuxSerialPort::open(const std::string& portName, const LineSetting& setting) {
     close();
     const std::string path = DevicePathForPortName(portName);
     if (wakeFd_ < 0) return PortResult::failure(EMFILE, path + ": cannot create the wake-up descriptor");
@@ -203,7 +203,7 @@ PortResult PosixSerialPort::open(const std::string& portName, const LineSetting&
     return PortResult::success();
 }
 
-std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count) {
+std::size_t LinuxSerialPort::write(const std::uint8_t* bytes, std::size_t count) {
     const int fd = fd_.load();
     if (fd < 0) return 0;
     const Nanoseconds start = MonotonicNow();
@@ -252,18 +252,18 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
     return count;
 }
 
-void PosixSerialPort::abortWrite() {
+void LinuxSerialPort::abortWrite() {
     if (abortFd_ < 0) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(abortFd_, &one, sizeof one);
 }
 
-bool PosixSerialPort::writeAborted() const {
+bool LinuxSerialPort::writeAborted() const {
     pollfd p{abortFd_, POLLIN, 0};
     return abortFd_ >= 0 && ::poll(&p, 1, 0) > 0;
 }
 
-bool PosixSerialPort::pauseUntil(Nanoseconds deadline) const {
+bool LinuxSerialPort::pauseUntil(Nanoseconds deadline) const {
     // Without the abort descriptor ppoll ignores the entry and simply sleeps.
     pollfd p{abortFd_, POLLIN, 0};
     for (;;) {
@@ -274,7 +274,7 @@ bool PosixSerialPort::pauseUntil(Nanoseconds deadline) const {
     }
 }
 
-void PosixSerialPort::close() {
+void LinuxSerialPort::close() {
     const int fd = fd_.exchange(-1);
     if (fd >= 0) {
         // What an aborted or timed-out write left behind is dropped, so that
@@ -286,16 +286,16 @@ void PosixSerialPort::close() {
     if (claimForSession_) release();
 }
 
-bool PosixSerialPort::isOpen() const { return fd_.load() >= 0; }
+bool LinuxSerialPort::isOpen() const { return fd_.load() >= 0; }
 
-std::size_t PosixSerialPort::bytesWaiting() {
+std::size_t LinuxSerialPort::bytesWaiting() {
     const int fd = fd_.load();
     int waiting = 0;
     if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
     return static_cast<std::size_t>(waiting);
 }
 
-InputWait PosixSerialPort::waitForInput() {
+InputWait LinuxSerialPort::waitForInput() {
     const int fd = fd_.load();
     if (fd < 0 || wakeFd_ < 0) return InputWait::Failed;
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -318,13 +318,13 @@ InputWait PosixSerialPort::waitForInput() {
     }
 }
 
-void PosixSerialPort::wake() {
+void LinuxSerialPort::wake() {
     if (wakeFd_ < 0) return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void PosixSerialPort::drainWakeups() {
+void LinuxSerialPort::drainWakeups() {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
 }

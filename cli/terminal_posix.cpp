@@ -1,0 +1,9 @@
+#include "cli/terminal.h"
+
+#include <unistd.h>
+
+namespace tavrin::cli {
+
+bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+}  // namespace tavrin::cli

@@ -73,9 +73,9 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
     if (!m_services.listPorts)
         m_services.listPorts = ListPorts;
 
-    m_engine = std::make_unique<DownloadEngine>(*this, *m_services.port, *m_services.clock);
+    m_pEngine = std::make_unique<DownloadEngine>(*this, *m_services.port, *m_services.clock);
     // The worker's thread reports its end; the window turns idle on its own thread.
-    m_engine->SetIdleListener([this] { QMetaObject::invokeMethod(this, &CtavrinDlg::CheckIdle, Qt::QueuedConnection); });
+    m_pEngine->SetIdleListener([this] { QMetaObject::invokeMethod(this, &CtavrinDlg::CheckIdle, Qt::QueuedConnection); });
 
     CreateControls();
     OnInitDialog();
@@ -85,9 +85,9 @@ CtavrinDlg::~CtavrinDlg() {
     // The engine's threads may be waiting for this window: serve them while
     // the engine stops and joins them, before any control goes away.
     CallEngine([this] {
-        if (m_engine->IsBusy())
-            m_engine->Cancel();
-        m_engine.reset();
+        if (m_pEngine->IsBusy())
+            m_pEngine->Cancel();
+        m_pEngine.reset();
     });
 }
 
@@ -141,11 +141,11 @@ void CtavrinDlg::CreateControls() {
     m_progress->setTextVisible(false);
     m_progress->setFocusPolicy(Qt::NoFocus);
 
-    m_status = new QLabel(this);
-    m_status->setObjectName(QString::fromLatin1(ids::kNameStatic));
-    m_status->setGeometry(DialogRect(units, 22, 81, 113, 16));
-    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_status->setFocusPolicy(Qt::NoFocus);
+    m_stcStatus = new QLabel(this);
+    m_stcStatus->setObjectName(QString::fromLatin1(ids::kNameStatic));
+    m_stcStatus->setGeometry(DialogRect(units, 22, 81, 113, 16));
+    m_stcStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_stcStatus->setFocusPolicy(Qt::NoFocus);
 
     m_editProduct = new QLineEdit(this);
     m_editProduct->setObjectName(QString::fromLatin1(ids::kNameProduct));
@@ -157,7 +157,7 @@ void CtavrinDlg::CreateControls() {
     m_btnTest->setGeometry(DialogRect(units, 84, 97, 59, 20));
 
     const QList<QWidget*> tabOrder{m_btnQuit, m_btnDownload, m_cbPort, m_editImagePath,
-                                   m_btnOpen, m_progress, m_status, m_editProduct, m_btnTest};
+                                   m_btnOpen, m_progress, m_stcStatus, m_editProduct, m_btnTest};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -175,12 +175,12 @@ void CtavrinDlg::CreateControls() {
 
     // No system menu on this frame: the About entry lives in the window's
     // context menu and on F1.
-    m_aboutAction = new QAction(QString::fromUtf8(ids::kAboutMenuText), this);
-    m_aboutAction->setObjectName(QString::fromLatin1(ids::kNameAboutAction));
-    m_aboutAction->setShortcut(QKeySequence(Qt::Key_F1));
-    m_aboutAction->setShortcutContext(Qt::WindowShortcut);
-    connect(m_aboutAction, &QAction::triggered, this, [this] { OnSysCommand(ids::IDM_ABOUTBOX); });
-    addAction(m_aboutAction);
+    m_pAboutAction = new QAction(QString::fromUtf8(ids::kAboutMenuText), this);
+    m_pAboutAction->setObjectName(QString::fromLatin1(ids::kNameAboutAction));
+    m_pAboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_pAboutAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_pAboutAction, &QAction::triggered, this, [this] { OnSysCommand(ids::IDM_ABOUTBOX); });
+    addAction(m_pAboutAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     resize(DialogRect(units, 0, 0, 295, 135).size());
@@ -190,7 +190,7 @@ void CtavrinDlg::CreateControls() {
 bool CtavrinDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     FillPortList();
-    return m_engine->Initialise();
+    return m_pEngine->Initialise();
 }
 
 void CtavrinDlg::FillPortList() {
@@ -222,13 +222,13 @@ void CtavrinDlg::UpdateControls() {
 
 void CtavrinDlg::OnBnClickedOpen() {
     // The running download reads its image afresh at every step.
-    if (m_engine->IsBusy())
+    if (m_pEngine->IsBusy())
         return;
     const QString chosen = m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)));
     if (chosen.isEmpty())
         return;
     const QString path = QFileInfo(chosen).absoluteFilePath();
-    const ImageLoad load = m_engine->LoadImageFile(QFile::encodeName(path).toStdString());
+    const ImageLoad load = m_pEngine->LoadImageFile(QFile::encodeName(path).toStdString());
     switch (load.status) {
         case LoadStatus::Loaded:
             m_strImagePath = path;
@@ -248,13 +248,13 @@ void CtavrinDlg::OnBnClickedOpen() {
 }
 
 void CtavrinDlg::OnBnClickedDownload() {
-    if (m_engine->IsBusy()) {
-        CallEngine([this] { m_engine->RequestCancel(); });
+    if (m_pEngine->IsBusy()) {
+        CallEngine([this] { m_pEngine->RequestCancel(); });
         CheckIdle();
         return;
     }
     StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = m_engine->StartDownload(); });
+    CallEngine([this, &result] { result = m_pEngine->StartDownload(); });
     if (result == StartResult::Started) {
         m_btnOpen->setEnabled(false);
         CheckIdle();
@@ -262,23 +262,23 @@ void CtavrinDlg::OnBnClickedDownload() {
 }
 
 void CtavrinDlg::OnBnClickedTest() {
-    if (m_engine->IsBusy())
+    if (m_pEngine->IsBusy())
         return;
     StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = m_engine->StartTest(); });
+    CallEngine([this, &result] { result = m_pEngine->StartTest(); });
     if (result == StartResult::Started)
         CheckIdle();
 }
 
 void CtavrinDlg::CallEngine(const std::function<void()>& call) {
-    const bool nested = m_inEngineCall;
-    m_inEngineCall = true;
+    const bool nested = m_bInEngineCall;
+    m_bInEngineCall = true;
     RunWhileServingWindow(call);
-    m_inEngineCall = nested;
+    m_bInEngineCall = nested;
 }
 
 void CtavrinDlg::CheckIdle() {
-    if (!m_engine || m_engine->IsBusy())
+    if (!m_pEngine || m_pEngine->IsBusy())
         return;
     ShowIdle();
 }
@@ -295,7 +295,7 @@ void CtavrinDlg::ShowIdle() {
 
 bool CtavrinDlg::CloseRefused() const {
     // Closing ends the program while a worker still uses this window.
-    return m_inEngineCall || (m_engine && m_engine->IsBusy());
+    return m_bInEngineCall || (m_pEngine && m_pEngine->IsBusy());
 }
 
 void CtavrinDlg::done(int result) {
@@ -325,24 +325,24 @@ void CtavrinDlg::OnWindowThread(const std::function<void()>& change) {
 void CtavrinDlg::setStatusText(const std::string& text) {
     const QString shown = QString::fromStdString(text);
     OnWindowThread([this, &shown] {
-        m_status->setText(shown);
+        m_stcStatus->setText(shown);
         emit statusTextChanged(shown);
     });
 }
 
 void CtavrinDlg::setProgressRange(std::uint32_t high) {
     OnWindowThread([this, high] {
-        m_progressShift = 0;
-        while ((high >> m_progressShift) > static_cast<std::uint32_t>(INT_MAX))
-            ++m_progressShift;
-        m_progress->setRange(0, static_cast<int>(high >> m_progressShift));
+        m_nProgressShift = 0;
+        while ((high >> m_nProgressShift) > static_cast<std::uint32_t>(INT_MAX))
+            ++m_nProgressShift;
+        m_progress->setRange(0, static_cast<int>(high >> m_nProgressShift));
     });
 }
 
 void CtavrinDlg::setProgressPosition(std::uint32_t position) {
     OnWindowThread([this, position] {
         // Like the classic control, a position outside the range is clamped.
-        const std::uint32_t scaled = position >> m_progressShift;
+        const std::uint32_t scaled = position >> m_nProgressShift;
         const int value = static_cast<int>(std::min<std::uint32_t>(scaled, static_cast<std::uint32_t>(m_progress->maximum())));
         m_progress->setValue(std::max(value, m_progress->minimum()));
     });

@@ -58,7 +58,7 @@ public:
     void OnBnClickedDownload();
     void OnBnClickedTest();
 
-    DownloadEngine& engine() { return *m_engine; }
+    DownloadEngine& engine() { return *m_pEngine; }
     const QString& imagePath() const { return m_strImagePath; }
     const QString& productText() const { return m_strProduct; }
 
@@ -107,16 +107,16 @@ private:
     QLineEdit* m_editImagePath = nullptr;
     QPushButton* m_btnOpen = nullptr;
     QProgressBar* m_progress = nullptr;
-    QLabel* m_status = nullptr;
+    QLabel* m_stcStatus = nullptr;
     QPushButton* m_btnDownload = nullptr;
     QPushButton* m_btnTest = nullptr;
     QPushButton* m_btnQuit = nullptr;
-    QAction* m_aboutAction = nullptr;
+    QAction* m_pAboutAction = nullptr;
 
     // The progress bar counts in int; ranges above INT_MAX are shifted down.
-    int m_progressShift = 0;
-    bool m_inEngineCall = false;
-    std::unique_ptr<DownloadEngine> m_engine;
+    int m_nProgressShift = 0;
+    bool m_bInEngineCall = false;
+    std::unique_ptr<DownloadEngine> m_pEngine;
 };
 
 }  // namespace tavrin

@@ -69,7 +69,7 @@ void BM_LoadImage(benchmark::State& state) {
     for (auto _ : state) {
         const tavrin::ImageLoad load = tavrin::LoadImage(path);
         if (load.status != tavrin::LoadStatus::Loaded) state.SkipWithError(load.reason.c_str());
-        benchmark::DoNotOptimize(load.computedCrc);
+        benchmark::DoNotOptimize(load.computedCrc.value_or(0));
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kImageBytes));
 }

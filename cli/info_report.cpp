@@ -55,7 +55,7 @@ json InfoJson(const std::string& path, const ImageLoad& load) {
         j["file_size"] = load.fileSize;
         j["payload_length"] = h.payloadLength();
         j["stored_crc"] = h.storedCrc();
-        j["computed_crc"] = load.computedCrc;
+        if (load.computedCrc) j["computed_crc"] = *load.computedCrc;
         j["product"] = load.product;
         j["family_match"] = load.familyMatch;
         j["has_boot"] = load.hasBoot;
@@ -106,7 +106,8 @@ std::string InfoText(const std::string& path, const ImageLoad& load) {
     out += "family     " + std::string(load.familyMatch ? "match" : "no match") + "\n";
     out += "boot       " + std::string(load.hasBoot ? "yes (entry 0)" : "no") + "\n";
     out += "payload    " + std::to_string(h.payloadLength()) + " bytes, CRC-32 stored " + hex32(h.storedCrc()) +
-           ", computed " + hex32(load.computedCrc) + "\n";
+           ", computed " + (load.computedCrc ? hex32(*load.computedCrc) : std::string("none (the file ends first)")) +
+           "\n";
     out += "sections   " + std::to_string(h.sectionCount()) + "\n";
     char line[128];
     std::snprintf(line, sizeof line, "  %5s  %-11s  %-11s  %10s\n", "entry", "file offset", "address", "length");

@@ -106,7 +106,7 @@ ImageLoad LoadImage(const std::string& path) {
     // comes out incomplete below.
     const bool tooShort = length > 0 && kFixedHeaderSize + std::uint64_t(length) > load.fileSize;
     const PayloadCrc crc = tooShort ? PayloadCrc{0, false} : payloadCrc(*file, length);
-    load.computedCrc = crc.crc;
+    if (crc.complete) load.computedCrc = crc.crc;
     if (!crc.complete) {
         load.status = LoadStatus::ChecksumMismatch;
         load.reason = "the header counts " + std::to_string(length) + " payload bytes but the file holds only " +

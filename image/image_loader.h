@@ -3,6 +3,7 @@
 // payload is checked in 1024-byte pieces.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "image/image_header.h"
@@ -20,7 +21,8 @@ struct ImageLoad {
     LoadStatus status = LoadStatus::CannotOpen;
     std::string reason;             // readable why, for everything but Loaded
     std::uint64_t fileSize = 0;
-    std::uint32_t computedCrc = 0;  // 0 when the file is too short for its payload: then nothing is read
+    // The payload's CRC-32; none when the file is too short to hold the payload.
+    std::optional<std::uint32_t> computedCrc;
     // Filled when Loaded (and, where read, for the other results):
     std::string product;            // product type text up to the first NUL
     bool familyMatch = false;

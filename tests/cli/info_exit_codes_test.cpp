@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
-#include "cli/support/run_cli.h"
-#include "image/support/image_builder.h"
+#include "support/run_cli.h"
+#include "support/image_builder.h"
 
 namespace tavrin {
 namespace {
@@ -38,6 +38,23 @@ TEST(InfoCommand, StatusAndExitCodeForEachKindOfImage) {
         EXPECT_EQ(j["reason"].get<std::string>().empty(), c.exitCode == cli::kExitOk) << c.name;
         EXPECT_EQ(j["sequence"].is_null(), c.exitCode != cli::kExitOk) << c.name << ": no plan for a refused image";
     }
+}
+
+// The payload's checksum cannot be known when the file ends before the
+// payload does: null, not a number that looks computed.
+TEST(InfoCommand, AFileShorterThanItsPayloadHasNoComputedChecksum) {
+    Bytes image = goodImage();
+    image.resize(image.size() - 100);
+    TempFile file(image);
+    const auto run = RunCli({"info", "--json", file.path()});
+    EXPECT_EQ(run.exitCode, cli::kExitImageRefused);
+    const auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["status"], "checksum_mismatch");
+    EXPECT_TRUE(j["computed_crc"].is_null()) << run.out;
+    EXPECT_EQ(j["stored_crc"], Get32(goodImage(), 4));
+
+    const auto text = RunCli({"info", file.path()});
+    EXPECT_NE(text.out.find("computed none (the file ends first)"), std::string::npos) << text.out;
 }
 
 TEST(InfoCommand, CannotOpenAndUsageErrors) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "image/image_loader.h"
-#include "image/support/bytes_read.h"
-#include "image/support/image_builder.h"
+#include "support/bytes_read.h"
+#include "support/image_builder.h"
 
 namespace tavrin {
 namespace {
@@ -30,7 +30,7 @@ TEST(LoadImage, LoadsAGoodImage) {
     EXPECT_TRUE(load.familyMatch);
     EXPECT_FALSE(load.hasBoot);
     EXPECT_EQ(load.fileSize, image.size());
-    EXPECT_EQ(load.computedCrc, Get32(image, 4));
+    EXPECT_EQ(load.computedCrc, std::optional<std::uint32_t>(Get32(image, 4)));
     EXPECT_TRUE(std::equal(image.begin(), image.begin() + 256, load.header.bytes.begin()));
     EXPECT_EQ(loadStatusName(load.status), std::string("loaded"));
 }

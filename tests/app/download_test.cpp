@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/support/window_fixture.h"
-#include "serial/support/pty_pair.h"
+#include "support/pty_pair.h"
 #include "serial/system_serial_port.h"
 
 using namespace tavrin;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "cli/support/run_cli.h"
+#include "support/run_cli.h"
 #include "device/virtual_device.h"
 
 namespace tavrin {

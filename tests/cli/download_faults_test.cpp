@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "cli/support/cli_process.h"
-#include "cli/support/run_cli.h"
+#include "support/cli_process.h"
+#include "support/run_cli.h"
 #include "device/virtual_device.h"
 #include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
-#include "cli/support/cli_process.h"
-#include "cli/support/download_fixtures.h"
+#include "support/cli_process.h"
+#include "support/download_fixtures.h"
 
 namespace tavrin {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
-#include "cli/support/cli_process.h"
-#include "cli/support/run_cli.h"
+#include "support/cli_process.h"
+#include "support/run_cli.h"
 
 namespace tavrin {
 namespace {

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
-#include "cli/support/run_cli.h"
-#include "image/support/image_builder.h"
+#include "support/run_cli.h"
+#include "support/image_builder.h"
 
 namespace tavrin {
 namespace {

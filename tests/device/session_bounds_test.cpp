@@ -11,7 +11,7 @@
 #include "device/device_session.h"
 #include "device/download_capacity.h"
 #include "device/packet_framer.h"
-#include "device/support/wire_script.h"
+#include "support/wire_script.h"
 #include "protocol/protocol_settings.h"
 #include "protocol/packets.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/engine_rig.h"
+#include "support/engine_rig.h"
 
 namespace tavrin::testing {
 namespace {

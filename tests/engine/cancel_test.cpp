@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "protocol/download_states.h"
-#include "engine/support/engine_rig.h"
+#include "support/engine_rig.h"
 
 namespace tavrin::testing {
 namespace {

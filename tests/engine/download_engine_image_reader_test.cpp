@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/download_engine_image_reader.h"
-#include "engine/support/test_image.h"
+#include "support/test_image.h"
 
 namespace tavrin::testing {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
-#include "engine/support/engine_rig.h"
+#include "support/engine_rig.h"
 
 namespace tavrin::testing {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "protocol/protocol_settings.h"
 #include "protocol/packets.h"
-#include "engine/support/engine_rig.h"
+#include "support/engine_rig.h"
 
 namespace tavrin::testing {
 namespace {

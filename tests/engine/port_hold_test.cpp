@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "protocol/download_states.h"
-#include "engine/support/engine_rig.h"
+#include "support/engine_rig.h"
 
 namespace tavrin::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "engine/download_engine.h"
-#include "engine/support/fake_serial_port.h"
-#include "engine/support/recording_window.h"
+#include "support/fake_serial_port.h"
+#include "support/recording_window.h"
 #include "serial/system_serial_port.h"
 
 namespace tavrin::testing {

@@ -14,8 +14,8 @@
 
 #include "engine/download_engine.h"
 #include "protocol/protocol_settings.h"
-#include "engine/support/recording_window.h"
-#include "engine/support/test_image.h"
+#include "support/recording_window.h"
+#include "support/test_image.h"
 #include "serial/system_serial_port.h"
 #include "serial/tty_modes.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "image/block_walk.h"
-#include "image/support/image_builder.h"
+#include "support/image_builder.h"
 
 namespace tavrin {
 namespace {

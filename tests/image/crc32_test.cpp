@@ -7,7 +7,7 @@
 #include <string>
 
 #include "image/crc32.h"
-#include "image/support/image_builder.h"
+#include "support/image_builder.h"
 
 namespace tavrin {
 namespace {

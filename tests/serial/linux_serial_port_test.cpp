@@ -17,7 +17,7 @@
 
 #include "protocol/protocol_settings.h"
 #include "serial/linux_serial_port.h"
-#include "serial/support/pty_pair.h"
+#include "support/pty_pair.h"
 #include "serial/system_serial_port.h"
 #include "serial/tty_modes.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "serial/port_list.h"
-#include "serial/support/pty_pair.h"
+#include "support/pty_pair.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "cli/support/cli_process.h"
+#include "support/cli_process.h"
 
 #include <csignal>
 #include <cstdint>

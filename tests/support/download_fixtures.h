@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device/virtual_device.h"
-#include "image/support/image_builder.h"
+#include "support/image_builder.h"
 
 namespace tavrin::testcli {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/download_engine.h"
-#include "engine/support/fake_serial_port.h"
-#include "engine/support/gated_clock.h"
-#include "engine/support/recording_window.h"
-#include "engine/support/test_image.h"
+#include "support/fake_serial_port.h"
+#include "support/gated_clock.h"
+#include "support/recording_window.h"
+#include "support/test_image.h"
 
 namespace tavrin::testing {
 

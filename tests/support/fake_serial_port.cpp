@@ -1,4 +1,4 @@
-#include "engine/support/fake_serial_port.h"
+#include "support/fake_serial_port.h"
 
 #include <cerrno>
 

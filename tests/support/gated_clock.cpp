@@ -1,4 +1,4 @@
-#include "engine/support/gated_clock.h"
+#include "support/gated_clock.h"
 
 namespace tavrin::testing {
 

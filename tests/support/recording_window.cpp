@@ -1,4 +1,4 @@
-#include "engine/support/recording_window.h"
+#include "support/recording_window.h"
 
 namespace tavrin::testing {
 

@@ -1,8 +1,8 @@
-#include "cli/support/run_cli.h"
+#include "support/run_cli.h"
 
 #include <chrono>
 
-#include "cli/support/cli_process.h"
+#include "support/cli_process.h"
 
 namespace tavrin::testcli {
 

@@ -1,4 +1,4 @@
-#include "engine/support/test_image.h"
+#include "support/test_image.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/support/image_builder.h"
+#include "support/image_builder.h"
 
 namespace tavrin::testing {
 

@@ -1,4 +1,4 @@
-#include "device/support/wire_script.h"
+#include "support/wire_script.h"
 
 #include <algorithm>
 

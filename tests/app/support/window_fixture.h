@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "app/main_dialog.h"
-#include "engine/support/fake_serial_port.h"
-#include "engine/support/gated_clock.h"
+#include "support/fake_serial_port.h"
+#include "support/gated_clock.h"
 
 class QComboBox;
 class QLabel;

@@ -10,8 +10,8 @@
 
 #include "device/expected_firmware.h"
 #include "device/packet_framer.h"
-#include "cli/support/cli_process.h"
-#include "device/support/wire_script.h"
+#include "support/cli_process.h"
+#include "support/wire_script.h"
 #include "device/virtual_device.h"
 #include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"

@@ -62,7 +62,7 @@ std::vector<Run> runsOf(const DownloadPlan& plan) {
                         wireSeconds(kResetBytes, S115O)});
         runs.push_back(single(state::kBootBreak, wireSeconds(1, S20O)));
         runs.push_back(single(state::kBootNullFrame, wireSeconds(kFrameSize, S250O)));
-        // 80006 goes back to S20O and sends the break of 50000 in the same step.
+        // kBootBackTo20k goes back to S20O and sends kEntryBreak's break in the same step.
         runs.push_back(single(state::kBootBackTo20k, wireSeconds(1, S20O)));
         runs.push_back(single(state::kEntryFrame, wireSeconds(kFrameSize, S250N)));
     } else if (plan.sequence == EntrySequence::Entry) {

@@ -34,7 +34,7 @@ DownloadPlan PlanDownload(const ImageHeader& header, bool familyMatch);
 
 // Seconds still to come when the worker is about to wait for `state`'s step,
 // with `blocksSent` blocks of the current block run already out (boot blocks
-// in state 80003, data blocks in the block phase; ignored elsewhere). 0 once
+// in the boot-block state, data blocks in the block phase; ignored elsewhere). 0 once
 // the download has finished or for states a download never takes.
 double SecondsRemaining(const DownloadPlan& plan, std::int32_t state, std::uint32_t blocksSent);
 

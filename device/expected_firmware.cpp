@@ -43,7 +43,7 @@ ExpectedLoad ReadExpectedFirmware(const std::string& imagePath) {
     fw.hasBoot = header.hasBootSection();
     std::copy_n(header.productType(), 16, fw.productType.begin());
     fw.path = fw.hasBoot ? DevicePath::Boot : ProductFamily(fw.productType.data()) ? DevicePath::Entry : DevicePath::Plain;
-    const std::uint32_t first = fw.hasBoot ? 1 : 0;
+    const std::uint32_t first = FirstBlockCursor(header).section;
     if (count <= first || count > kMaxSections) {
         return refuse("section count " + std::to_string(count) + " cannot be downloaded");
     }
@@ -62,22 +62,17 @@ ExpectedLoad ReadExpectedFirmware(const std::string& imagePath) {
     }
     fw.downloadTotal = header.payloadLength() - (fw.hasBoot ? header.section(0).length : 0);
 
+    // Every section is checked, even an empty first one no block ever names.
+    for (std::uint32_t i = first; i < count; ++i) {
+        if (!inFile(header.section(i))) return refuse("section " + std::to_string(i) + " lies outside the file");
+    }
+    // Put together from the blocks the sequencer sends, 0-count blocks included.
     SectionAssembler assembler;
     std::array<std::uint8_t, kMaxBlockData> block;
-    for (std::uint32_t i = first; i < count; ++i) {
-        const SectionEntry e = header.section(i);
-        if (!inFile(e)) return refuse("section " + std::to_string(i) + " lies outside the file");
-        // An empty first section is passed over; any later one goes out as a block without data.
-        if (e.length == 0) {
-            if (i != first) assembler.add(e.address, nullptr, 0);
-            continue;
-        }
-        for (std::uint32_t sent = 0; sent < e.length;) {
-            const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(kMaxBlockData), e.length - sent);
-            if (file->readAt(std::uint64_t(e.fileOffset) + sent, block.data(), n) != n) return refuse("changed while read");
-            assembler.add(e.address + sent, block.data(), n);
-            sent += n;
-        }
+    for (BlockStep step = NextBlock(header, FirstBlockCursor(header)); step.kind == BlockStepKind::Block;
+         step = NextBlock(header, step.next)) {
+        if (file->readAt(step.fileOffset, block.data(), step.count) != step.count) return refuse("changed while read");
+        assembler.add(step.address, block.data(), step.count);
     }
     fw.sections = assembler.sections();
     load.ok = true;

@@ -1,21 +1,14 @@
 // DownloadEngine: the sequencer, one state of a download per step.
-#include <algorithm>
 #include <string>
 
 #include "engine/download_engine.h"
+#include "image/block_walk.h"
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
 #include "engine/message_texts.h"
 #include "protocol/packets.h"
 
 namespace tavrin {
-namespace {
-
-std::uint16_t BlockCount(std::uint32_t remaining) {
-    return static_cast<std::uint16_t>(std::min<std::uint32_t>(remaining, kMaxBlockData));
-}
-
-}  // namespace
 
 DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
     bool opened = false;
@@ -164,11 +157,8 @@ void DownloadEngine::DownloadStep() {
 
         case state::kSize: {
             std::uint32_t total = h.payloadLength();
-            r.m_nSection = 0;
-            if (r.m_bHasBoot) {
-                total -= r.m_nBootLength;
-                r.m_nSection = 1;
-            }
+            if (r.m_bHasBoot) total -= r.m_nBootLength;
+            r.m_nSection = std::int32_t(FirstBlockCursor(h).section);
             r.m_nDownloadTotal = total;
             if (Send(packet, BuildSize(packet, total)) != PortWork::Done) return;
             r.m_nSectionCount = h.sectionCount();
@@ -210,20 +200,17 @@ void DownloadEngine::StepBootBlocks() {
     std::uint8_t packet[kPacketBufferSize];
     std::uint8_t data[kMaxBlockData];
     Status("Wrt BM...");
-    const std::uint32_t sent = r.m_nSentInSection;
-    const std::uint32_t bootLength = r.m_nBootLength;
-    if (sent == bootLength) {
+    const BlockStep step = NextBootBlock(r.m_header, r.m_nSentInSection);
+    if (step.kind != BlockStepKind::Block) {
         if (Send(packet, BuildReset(packet)) != PortWork::Done) return;
         Status("BOOT START...");
         r.m_nState = state::kBootBreak;
         return;
     }
-    const std::uint16_t n = BlockCount(bootLength - sent);
-    const std::uint64_t offset = std::uint64_t(r.m_header.section(0).fileOffset) + sent;  // the boot entry
-    if (ReadImage(offset, n, data) != ImageBytes::Read) return;
-    if (Send(packet, BuildBootBlock(packet, kBootLoadAddress + sent, data, n)) != PortWork::Done) return;
-    r.m_nSentInSection = sent + n;
-    r.m_nTotalSent += n;
+    if (ReadImage(step.fileOffset, step.count, data) != ImageBytes::Read) return;
+    if (Send(packet, BuildBootBlock(packet, step.address, data, std::uint16_t(step.count))) != PortWork::Done) return;
+    r.m_nSentInSection = step.next.sent;
+    r.m_nTotalSent += step.count;
     Progress(r.m_nTotalSent);
 }
 
@@ -232,7 +219,7 @@ void DownloadEngine::StepBlockPhase() {
     std::uint8_t packet[kPacketBufferSize];
     std::uint8_t data[kMaxBlockData];
     const std::uint32_t count = r.m_nSectionCount;
-    std::int32_t section = r.m_nSection;
+    const std::int32_t section = r.m_nSection;
 
     // The status names the section current when the step began; the boot
     // section is entry 0 and is not counted.
@@ -241,42 +228,30 @@ void DownloadEngine::StepBlockPhase() {
            std::to_string(boot ? count - 1 : count));
     r.m_nState = r.m_nState + 1;
 
-    // The header is the file's: an index past the table ends the download
-    // rather than reading past the 256 bytes.
-    if (section < 0 || std::size_t(section) >= kMaxSections) {
-        EndDownload(DownloadOutcome::FileError, text::kFileError);
-        return;
-    }
-    SectionEntry entry = r.m_header.section(std::size_t(section));
-    const bool advance = r.m_nSentInSection == entry.length;  // at most one advance per step
-    if (advance) {
-        ++section;
-        r.m_nSection = section;
+    // A negative index reads as one past the table, which ends the download.
+    const BlockStep step = NextBlock(r.m_header, {std::uint32_t(section), r.m_nSentInSection});
+    if (step.section != std::uint32_t(section)) {
+        // The move to the next section is kept before anything is read, so a
+        // step retried for an unreadable image goes on from there.
+        r.m_nSection = std::int32_t(step.section);
         r.m_nSentInSection = 0;
     }
-    if (std::uint32_t(section) == count) {
+    if (step.kind == BlockStepKind::End) {
         r.m_nState = state::kWaitForDevice;
         if (Send(packet, BuildEnd(packet)) != PortWork::Done) return;
         Status("Waitting for Reset...");
         return;
     }
-    if (std::size_t(section) >= kMaxSections) {
-        EndDownload(DownloadOutcome::FileError, text::kFileError);
-        return;
-    }
-    if (advance) entry = r.m_header.section(std::size_t(section));
-    if (r.m_nState >= state::kEntryBreak) {
-        // The state word has no room for more block steps.
+    if (step.kind == BlockStepKind::OffTable || r.m_nState >= state::kEntryBreak) {
+        // Past the table, or the state word has no room for more block steps.
         EndDownload(DownloadOutcome::FileError, text::kFileError);
         return;
     }
 
-    const std::uint32_t sent = r.m_nSentInSection;
-    const std::uint16_t n = BlockCount(entry.length - sent);
-    if (ReadImage(std::uint64_t(entry.fileOffset) + sent, n, data) != ImageBytes::Read) return;
-    if (Send(packet, BuildDataBlock(packet, entry.address + sent, data, n)) != PortWork::Done) return;
-    r.m_nSentInSection = sent + n;
-    r.m_nTotalSent += n;
+    if (ReadImage(step.fileOffset, step.count, data) != ImageBytes::Read) return;
+    if (Send(packet, BuildDataBlock(packet, step.address, data, std::uint16_t(step.count))) != PortWork::Done) return;
+    r.m_nSentInSection = step.next.sent;
+    r.m_nTotalSent += step.count;
     Progress(r.m_nTotalSent);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The block phase of a download, walked exactly as the sequencer walks the
-// section table: the validation of an image and the download plan both count
-// blocks with this walk, so they never disagree with what goes on the wire.
+// The block phase of a download as one pure step over the section table. The
+// sequencer sends what NextBlock says; validation, the download plan, the
+// virtual device's expectation and the fuzzer walk the same function, so none
+// of them can disagree with what goes on the wire.
 
 #include <cstdint>
 #include <optional>
@@ -10,31 +11,44 @@
 
 namespace tavrin {
 
-// One step of the block phase: one data block, or the step that sends End.
+// Where the block phase stands: the current entry and its bytes sent so far.
+struct BlockCursor {
+    std::uint32_t section = 0;
+    std::uint32_t sent = 0;
+    friend bool operator==(const BlockCursor&, const BlockCursor&) = default;
+};
+
+enum class BlockStepKind {
+    Block,     // one data block goes out
+    End,       // the index reached the section count: End goes out
+    OffTable,  // the index lies past the 14 entries the header holds
+};
+
+// One step of the block phase. `section` is the entry the step lands on: the
+// cursor's, or the next one when the cursor's section was finished (at most
+// one advance per step; an empty section reached that way gets a 0-count
+// block). For End and OffTable only `section` and `next` mean anything.
 struct BlockStep {
-    bool isEnd = false;
-    std::uint32_t section = 0;  // entry index of the block's section
-    std::uint32_t sent = 0;     // bytes of that section sent before this block
-    std::uint32_t count = 0;    // data bytes in this block (0 for an empty section reached from a finished one)
+    BlockStepKind kind = BlockStepKind::End;
+    std::uint32_t section = 0;
+    std::uint32_t sent = 0;         // bytes of the section sent before this block
+    std::uint32_t count = 0;        // at most 1024
+    std::uint64_t fileOffset = 0;   // where the block's bytes lie in the file
+    std::uint32_t address = 0;      // target address, 32-bit as on the wire
+    BlockCursor next;               // the cursor for the following step
 };
 
-// Walks from the first data section (entry 1 with a boot section, else 0).
-// Each step: when the current section is finished, advance one section; when
-// that reaches the section count, End; otherwise the next block of at most
-// 1024 bytes. A caller must only walk a header whose section count lies in
-// 1..14 (2..14 with a boot section); other counts never reach End.
-class BlockWalk {
-public:
-    explicit BlockWalk(const ImageHeader& header);
-    BlockStep next();  // after End, keeps answering End
+// The first data section: entry 1 when entry 0 is the boot section, else 0.
+BlockCursor FirstBlockCursor(const ImageHeader& header);
 
-private:
-    const ImageHeader& header_;
-    std::uint32_t count_;
-    std::uint32_t section_;
-    std::uint32_t sent_ = 0;
-    bool ended_ = false;
-};
+// The step after `at`. Only a section count in 1..14 (2..14 with a boot
+// section) ever reaches End; a walk of any other header must be bounded by
+// its caller.
+BlockStep NextBlock(const ImageHeader& header, BlockCursor at);
+
+// The boot path's blocks of entry 0 with `sent` bytes of it out: a block to
+// kBootLoadAddress + sent, or End once the section is out (Reset goes then).
+BlockStep NextBootBlock(const ImageHeader& header, std::uint32_t sent);
 
 struct BlockTotals {
     std::uint32_t steps = 0;      // data blocks plus the End step

@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "image/block_walk_cases.h"
 #include "support/engine_rig.h"
 
 namespace tavrin::testing {
 namespace {
 
-struct BlockCase {
-    const char* name;
-    bool boot;
-    std::vector<std::uint32_t> lengths;   // sections after the boot section
-    std::vector<std::string> blocks;      // "section:offset+count" of each data block, then END
-    std::vector<std::string> statuses;    // "Downloading..." texts, one per block step
-};
+using walkcases::WalkCase;
 
 constexpr std::uint32_t kBase = 0x08010000;
 
@@ -52,22 +47,30 @@ std::vector<std::string> BlocksAfterStart(const std::vector<WireWrite>& writes, 
     return out;
 }
 
-class BlockPhase : public ::testing::TestWithParam<BlockCase> {};
-void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+// The case's blocks as BlocksAfterStart writes them, then END.
+std::vector<std::string> ExpectedWire(const WalkCase& c) {
+    std::vector<std::string> out;
+    for (const auto& b : c.blocks)
+        out.push_back(std::to_string(b.section) + ":" + std::to_string(b.sent) + "+" + std::to_string(b.count));
+    out.push_back("END");
+    return out;
+}
+
+class BlockPhase : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(BlockPhase, WalksTheSectionTable) {
-    const BlockCase& c = GetParam();
+    const WalkCase& c = GetParam();
     TestImageSpec layout;
-    if (c.boot) layout.boot = Pattern(10, 40);
-    const std::size_t first = c.boot ? 1 : 0;
-    for (std::size_t i = 0; i < c.lengths.size(); ++i)
-        layout.sections.push_back({kBase + 0x10000 * std::uint32_t(first + i), Pattern(c.lengths[i], std::uint8_t(i * 31 + 2))});
+    std::size_t first = 0;
+    if (c.boot) layout.boot = Pattern(c.lengths[first++], 40);
+    for (std::size_t i = first; i < c.lengths.size(); ++i)
+        layout.sections.push_back({kBase + 0x10000 * std::uint32_t(i), Pattern(c.lengths[i], std::uint8_t(i * 31 + 2))});
     const Bytes image = BuildTestImage(layout);
     EngineRig rig(image);
 
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
     ASSERT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
-    EXPECT_EQ(BlocksAfterStart(rig.port.writes(), image), c.blocks);
+    EXPECT_EQ(BlocksAfterStart(rig.port.writes(), image), ExpectedWire(c));
 
     std::vector<std::string> statuses;
     for (const auto& s : rig.window.statusTexts())
@@ -75,23 +78,8 @@ TEST_P(BlockPhase, WalksTheSectionTable) {
     EXPECT_EQ(statuses, c.statuses);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, BlockPhase,
-    ::testing::Values(
-        // No packet for an empty first section: the first step moves on.
-        BlockCase{"EmptyFirstSection", false, {0, 5}, {"1:0+5", "END"}, {"1/2", "2/2"}},
-        // An empty section reached from a finished one gets a 0-count block.
-        BlockCase{"EmptySectionAfterFinishedOne", false, {3, 0, 2}, {"0:0+3", "1:0+0", "2:0+2", "END"},
-                  {"1/3", "1/3", "2/3", "3/3"}},
-        // A full block, then the move to the next section at the next step.
-        BlockCase{"ExactlyOneBlock", false, {1024, 1}, {"0:0+1024", "1:0+1", "END"}, {"1/2", "1/2", "2/2"}},
-        BlockCase{"BlockBoundaries", false, {2049}, {"0:0+1024", "0:1024+1024", "0:2048+1", "END"},
-                  {"1/1", "1/1", "1/1", "1/1"}},
-        // End goes out in the step that finds the last section done.
-        BlockCase{"EndRightAfterLastBlock", false, {2}, {"0:0+2", "END"}, {"1/1", "1/1"}},
-        // The boot entry is never sent as data; sections count from 1.
-        BlockCase{"BootEntryNotSentAsData", true, {4, 1024}, {"1:0+4", "2:0+1024", "END"}, {"1/2", "1/2", "2/2"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, BlockPhase, ::testing::ValuesIn(walkcases::WalkCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavrin::testing

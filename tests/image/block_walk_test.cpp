@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "image/block_walk.h"
+#include "image/block_walk_cases.h"
+#include "protocol/packets.h"
 #include "support/image_builder.h"
 
 namespace tavrin {
@@ -23,43 +25,46 @@ ImageHeader headerWith(const std::vector<std::uint32_t>& lengths, bool boot = fa
     return h;
 }
 
-struct Block {
-    std::uint32_t section, sent, count;
-    friend bool operator==(const Block&, const Block&) = default;
-};
-
-std::vector<Block> walkAll(const ImageHeader& h) {
-    std::vector<Block> blocks;
-    BlockWalk walk(h);
+// The data blocks from the first cursor to End, each checked against its
+// entry: file offset and address follow the bytes sent, the cursor moves on.
+std::vector<walkcases::WalkBlock> walkAll(const ImageHeader& h) {
+    std::vector<walkcases::WalkBlock> blocks;
+    BlockCursor at = FirstBlockCursor(h);
     for (int guard = 0; guard < 100; ++guard) {
-        const BlockStep step = walk.next();
-        if (step.isEnd) return blocks;
+        const BlockStep step = NextBlock(h, at);
+        if (step.kind != BlockStepKind::Block) {
+            EXPECT_EQ(step.kind, BlockStepKind::End);
+            EXPECT_EQ(step.section, h.sectionCount());
+            return blocks;
+        }
+        const SectionEntry e = h.section(step.section);
+        EXPECT_EQ(step.fileOffset, e.fileOffset + step.sent);
+        EXPECT_EQ(step.address, e.address + step.sent);
+        EXPECT_EQ(step.next, (BlockCursor{step.section, step.sent + step.count}));
         blocks.push_back({step.section, step.sent, step.count});
+        at = step.next;
     }
     ADD_FAILURE() << "walk never ended";
     return blocks;
 }
 
-struct WalkCase {
-    const char* name;
-    std::vector<std::uint32_t> lengths;
-    bool boot;
-    std::vector<Block> blocks;
-};
-
 TEST(BlockWalk, FollowsTheSectionTableLikeTheSequencer) {
-    const WalkCase cases[] = {
-        {"one byte", {1}, false, {{0, 0, 1}}},
-        {"empty first section is skipped without a packet", {0, 5}, false, {{1, 0, 5}}},
-        {"only an empty section", {0}, false, {}},
-        {"full block then advance", {1024, 3}, false, {{0, 0, 1024}, {1, 0, 3}}},
-        {"empty section after a finished one gets a zero block", {5, 0, 2}, false, {{0, 0, 5}, {1, 0, 0}, {2, 0, 2}}},
-        {"two empty sections: the second is reached by advancing", {0, 0}, false, {{1, 0, 0}}},
-        {"blocks of 1024 and a tail", {2049}, false, {{0, 0, 1024}, {0, 1024, 1024}, {0, 2048, 1}}},
-        {"boot entry is never data", {3000, 2}, true, {{1, 0, 2}}},
-        {"boot then empty first data section", {10, 0, 4}, true, {{2, 0, 4}}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(walkAll(headerWith(c.lengths, c.boot)), c.blocks) << c.name;
+    for (const auto& c : walkcases::WalkCases()) EXPECT_EQ(walkAll(headerWith(c.lengths, c.boot)), c.blocks) << c.name;
+}
+
+// The sequencer ends a download rather than read an entry the header does
+// not hold: from a cursor past the table, or by advancing off its end.
+TEST(BlockWalk, NeverReadsPastTheTable) {
+    ImageHeader h = headerWith(std::vector<std::uint32_t>(kMaxSections, 1));
+    writeLe32(&h.bytes[12], 15);
+    const BlockStep offEnd = NextBlock(h, {13, 1});
+    EXPECT_EQ(offEnd.kind, BlockStepKind::OffTable);
+    EXPECT_EQ(offEnd.section, 14u);
+    const BlockStep past = NextBlock(h, {0xFFFFFFFF, 0});  // the record's -1
+    EXPECT_EQ(past.kind, BlockStepKind::OffTable);
+    EXPECT_EQ(past.section, 0xFFFFFFFFu);
+    writeLe32(&h.bytes[12], 14);
+    EXPECT_EQ(NextBlock(h, {13, 1}).kind, BlockStepKind::End) << "a full table still ends";
 }
 
 TEST(BlockWalk, CountsStepsOnlyForWalkableTables) {
@@ -79,6 +84,20 @@ TEST(BlockWalk, CountsStepsOnlyForWalkableTables) {
 }
 
 TEST(BlockWalk, BootBlocks) {
+    // The boot path's walk: to the load address, from entry 0's bytes, as
+    // many blocks as the plan counts.
+    const ImageHeader h = headerWith({2049, 1}, true);
+    std::vector<walkcases::WalkBlock> blocks;
+    for (BlockStep step = NextBootBlock(h, 0); step.kind == BlockStepKind::Block; step = NextBootBlock(h, step.next.sent)) {
+        EXPECT_EQ(step.address, kBootLoadAddress + step.sent);
+        EXPECT_EQ(step.fileOffset, h.section(0).fileOffset + step.sent);
+        blocks.push_back({step.section, step.sent, step.count});
+        if (blocks.size() > 3) break;
+    }
+    EXPECT_EQ(blocks, (std::vector<walkcases::WalkBlock>{{0, 0, 1024}, {0, 1024, 1024}, {0, 2048, 1}}));
+    EXPECT_EQ(blocks.size(), BootBlockCount(2049));
+    EXPECT_EQ(NextBootBlock(headerWith({0, 1}, true), 0).kind, BlockStepKind::End) << "an empty boot section";
+
     EXPECT_EQ(BootBlockCount(0), 0u);
     EXPECT_EQ(BootBlockCount(1), 1u);
     EXPECT_EQ(BootBlockCount(1024), 1u);

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     std::uint64_t sent = 0;
-    Clock::TimePoint at{};
+    DeviceTime::TimePoint at{};
     fuzz::WireChunkReader reader(data + 1, size - 1);
     fuzz::WireChunk chunk;
     while (reader.next(chunk)) {

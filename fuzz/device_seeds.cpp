@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/support/wire_script.h"
+#include "support/wire_script.h"
 #include "protocol/packets.h"
 #include "fuzz/wire_chunks.h"
 

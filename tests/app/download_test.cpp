@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "app/support/window_fixture.h"
-#include "support/pty_pair.h"
 #include "serial/system_serial_port.h"
+#include "support/pty_pair.h"
 
 using namespace tavrin;
 using namespace tavrin::apptest;

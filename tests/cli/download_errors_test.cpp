@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/run_cli.h"
 #include "device/virtual_device.h"
+#include "support/run_cli.h"
 
 namespace tavrin {
 namespace {

@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "support/cli_process.h"
-#include "support/run_cli.h"
 #include "device/virtual_device.h"
 #include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"
 #include "serial/uucp_lock.h"
+#include "support/cli_process.h"
+#include "support/run_cli.h"
 
 namespace tavrin {
 namespace {

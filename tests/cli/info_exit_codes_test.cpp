@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
-#include "support/run_cli.h"
 #include "support/image_builder.h"
+#include "support/run_cli.h"
 
 namespace tavrin {
 namespace {

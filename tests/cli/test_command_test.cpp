@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include "support/run_cli.h"
 #include "device/virtual_device.h"
 #include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"
+#include "support/run_cli.h"
 
 namespace tavrin {
 namespace {

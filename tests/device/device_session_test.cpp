@@ -10,10 +10,10 @@
 #include "device/device_session.h"
 #include "device/expected_firmware.h"
 #include "device/packet_framer.h"
-#include "support/wire_script.h"
 #include "protocol/crc16.h"
 #include "protocol/protocol_settings.h"
 #include "protocol/packets.h"
+#include "support/wire_script.h"
 
 namespace tavrin::device {
 namespace {

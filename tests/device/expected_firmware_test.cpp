@@ -16,9 +16,9 @@
 
 #include "device/download_capacity.h"
 #include "device/expected_firmware.h"
-#include "support/wire_script.h"
 #include "support/bytes_read.h"
 #include "support/image_builder.h"
+#include "support/wire_script.h"
 
 namespace tavrin::device {
 namespace {

@@ -11,9 +11,9 @@
 #include "device/device_session.h"
 #include "device/download_capacity.h"
 #include "device/packet_framer.h"
-#include "support/wire_script.h"
 #include "protocol/protocol_settings.h"
 #include "protocol/packets.h"
+#include "support/wire_script.h"
 
 namespace tavrin::device {
 namespace {

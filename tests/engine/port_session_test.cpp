@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "engine/download_engine.h"
+#include "serial/system_serial_port.h"
 #include "support/fake_serial_port.h"
 #include "support/recording_window.h"
-#include "serial/system_serial_port.h"
 
 namespace tavrin::testing {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "engine/download_engine.h"
 #include "protocol/protocol_settings.h"
-#include "support/recording_window.h"
-#include "support/test_image.h"
 #include "serial/system_serial_port.h"
 #include "serial/tty_modes.h"
+#include "support/recording_window.h"
+#include "support/test_image.h"
 
 namespace tavrin::testing {
 namespace {

@@ -17,9 +17,9 @@
 
 #include "protocol/protocol_settings.h"
 #include "serial/linux_serial_port.h"
-#include "support/pty_pair.h"
 #include "serial/system_serial_port.h"
 #include "serial/tty_modes.h"
+#include "support/pty_pair.h"
 
 namespace tavrin {
 namespace {

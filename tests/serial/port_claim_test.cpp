@@ -15,10 +15,10 @@
 #include "protocol/protocol_settings.h"
 #include "serial/open_error_text.h"
 #include "serial/linux_serial_port.h"
-#include "support/pty_pair.h"
 #include "serial/system_console.h"
 #include "serial/tty_modes.h"
 #include "serial/uucp_lock.h"
+#include "support/pty_pair.h"
 
 namespace tavrin {
 namespace {

@@ -10,11 +10,11 @@
 
 #include "device/expected_firmware.h"
 #include "device/packet_framer.h"
-#include "support/cli_process.h"
-#include "support/wire_script.h"
 #include "device/virtual_device.h"
 #include "protocol/protocol_settings.h"
 #include "serial/system_serial_port.h"
+#include "support/cli_process.h"
+#include "support/wire_script.h"
 
 namespace tavrin::realtime {
 namespace {

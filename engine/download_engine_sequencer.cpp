@@ -92,7 +92,7 @@ void DownloadEngine::DownloadStep() {
             r.m_nState = state::kBootBlocks;
             r.m_nSentInSection = 0;
             r.m_nBootLength = bootLength;
-            // The bar follows the boot blocks; state 2 sets the main range.
+            // The bar follows the boot blocks; the Size step sets the main range.
             r.m_nTotalSent = 0;
             if (!stopping_) window_.setProgressRange(bootLength);
             Progress(0);
@@ -133,7 +133,7 @@ void DownloadEngine::DownloadStep() {
             return;
 
         case state::kSignature:
-            // An unreadable image leaves the state at 0, so the retry
+            // An unreadable image leaves the state at kSignature, so the retry
             // reopens the port again first.
             if (Reopen(S115O) != PortWork::Done) return;
             if (ReadImage(kProductTypeOffset, kProductTypeSize, product) != ImageBytes::Read) return;

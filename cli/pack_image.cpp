@@ -1,8 +1,5 @@
 #include "cli/pack_image.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "cli/output_file.h"
 #include "image/crc32.h"
 #include "image/image_header.h"
 
@@ -86,26 +84,9 @@ PackResult writeImage(std::FILE* out, const PackRequest& request, const std::vec
 
     writeLe32(&header[0], payloadLength);
     writeLe32(&header[4], crc);
-    if (std::fseek(out, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, 8, out) != 8 || std::fflush(out) != 0 ||
-        fsync(fileno(out)) != 0)
+    if (std::fseek(out, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, 8, out) != 8)
         return fail("cannot write the image: " + std::string(std::strerror(errno)));
     return {true, "", payloadLength, crc};
-}
-
-// The rename would put the image in place of whatever `output` is: a device
-// node or FIFO (as root, -o /dev/null would replace /dev/null), the file a
-// symlink points to being left alone while the link goes, or one of the
-// inputs. Only a missing output or a regular file of its own may be replaced.
-std::optional<std::string> outputRefusal(const std::string& output, const std::vector<Entry>& entries) {
-    struct stat out {};
-    if (::lstat(output.c_str(), &out) != 0) return std::nullopt;  // missing, or mkstemp says why it cannot be written
-    if (!S_ISREG(out.st_mode)) return output + " exists and is not a regular file; it is not replaced";
-    for (const Entry& e : entries) {
-        struct stat in {};
-        if (::stat(e.path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-            return output + " is the input " + e.path + "; write the image somewhere else";
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -147,28 +128,15 @@ PackResult PackImage(const PackRequest& request) {
         if (offset > 0xFFFFFFFFull) return fail("the image would pass 4 GiB; offsets are 32-bit");
     }
 
-    if (const auto refusal = outputRefusal(request.output, entries)) return fail(*refusal);
+    std::vector<std::string> inputs;
+    for (const Entry& e : entries) inputs.push_back(e.path);
+    if (const auto refusal = OutputRefusal(request.output, inputs)) return fail(*refusal);
 
-    // The temporary file lives in the output's folder so the rename cannot
-    // cross file systems.
-    const fs::path output(request.output);
-    const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + output.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return fail("cannot write " + request.output + ": " + std::strerror(errno));
-    fchmod(fd, 0644);
-    File out(fdopen(fd, "wb"));
-    if (!out) {
-        close(fd);
-        std::remove(temp.c_str());
-        return fail("cannot write " + request.output);
-    }
-    PackResult result = writeImage(out.get(), request, entries, std::uint32_t(offset - kFixedHeaderSize));
-    const bool closed = std::fclose(out.release()) == 0;
-    if (result.ok && !closed) result = fail("cannot write " + request.output + ": " + std::strerror(errno));
-    if (result.ok && std::rename(temp.c_str(), request.output.c_str()) != 0)
-        result = fail("cannot write " + request.output + ": " + std::strerror(errno));
-    if (!result.ok) std::remove(temp.c_str());
+    std::string error;
+    std::optional<OutputFile> out = OutputFile::Create(request.output, error);
+    if (!out) return fail(error);
+    PackResult result = writeImage(out->stream(), request, entries, std::uint32_t(offset - kFixedHeaderSize));
+    if (result.ok && !out->commit(error)) result = fail(error);
     return result;
 }
 

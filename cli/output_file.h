@@ -1,0 +1,41 @@
+#pragma once
+// The file `pack` writes: a temporary file beside the output, renamed over it
+// only once it is complete and on disk, so the output is never half-written.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin::cli {
+
+// Why `output` must not be replaced, or nullopt when it may. The rename would
+// put the image in place of whatever `output` is: a device node or FIFO (as
+// root, -o /dev/null would replace /dev/null), a symlink (the file it points
+// to being left alone while the link goes), or one of the inputs. Only a
+// missing output or a regular file of its own may be replaced.
+std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs);
+
+class OutputFile {
+public:
+    // Nothing, and why in `error`, when the temporary file cannot be made.
+    static std::optional<OutputFile> Create(const std::string& output, std::string& error);
+    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::FILE* stream() const { return stream_; }
+    // Flushes to disk, closes and renames over the output; false and why in `error`.
+    bool commit(std::string& error);
+
+private:
+    OutputFile(std::FILE* stream, std::string temp, std::string output)
+        : stream_(stream), temp_(std::move(temp)), output_(std::move(output)) {}
+    std::FILE* stream_;
+    std::string temp_;
+    std::string output_;
+};
+
+}  // namespace tavrin::cli

@@ -1,0 +1,73 @@
+#include "cli/output_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace tavrin::cli {
+
+std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat out {};
+    if (::lstat(output.c_str(), &out) != 0) return std::nullopt;  // missing, or Create says why it cannot be written
+    if (!S_ISREG(out.st_mode)) return output + " exists and is not a regular file; it is not replaced";
+    for (const std::string& input : inputs) {
+        struct stat in {};
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return output + " is the input " + input + "; write the image somewhere else";
+    }
+    return std::nullopt;
+}
+
+std::optional<OutputFile> OutputFile::Create(const std::string& output, std::string& error) {
+    // Beside the output, so the rename cannot cross file systems.
+    const std::filesystem::path path(output);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write " + output + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    ::fchmod(fd, 0644);
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (!stream) {
+        error = "cannot write " + output + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return std::nullopt;
+    }
+    return OutputFile(stream, std::move(temp), output);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : stream_(other.stream_), temp_(std::move(other.temp_)), output_(std::move(other.output_)) {
+    other.stream_ = nullptr;
+    other.temp_.clear();
+}
+
+OutputFile::~OutputFile() {
+    if (stream_) std::fclose(stream_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool OutputFile::commit(std::string& error) {
+    const bool synced = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
+    const int syncError = errno;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!synced || !closed) {
+        error = "cannot write " + output_ + ": " + std::strerror(synced ? errno : syncError);
+        return false;
+    }
+    if (std::rename(temp_.c_str(), output_.c_str()) != 0) {
+        error = "cannot write " + output_ + ": " + std::strerror(errno);
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+}  // namespace tavrin::cli

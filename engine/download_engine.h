@@ -101,6 +101,10 @@ private:
     enum class ImageBytes { Read, Retry, Ended };
 
     int RxWatcherThread();
+    // The watcher's wait for the gate; false when the port hung up meanwhile.
+    bool WaitForGateUnlessHungUp();
+    // The port has gone: the worker ends the download at once.
+    void PortLost();
 
     // The selected port; nullopt (after "Open CommPort Fail") when none is.
     std::optional<std::string> SelectedPortOrComplain();

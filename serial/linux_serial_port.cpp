@@ -318,6 +318,13 @@ InputWait LinuxSerialPort::waitForInput() {
     }
 }
 
+bool LinuxSerialPort::hungUp() {
+    const int fd = fd_.load();
+    if (fd < 0) return false;
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 void LinuxSerialPort::wake() {
     if (wakeFd_ < 0) return;
     const std::uint64_t one = 1;

@@ -38,6 +38,7 @@ public:
     std::size_t bytesWaiting() override;
     InputWait waitForInput() override;
     void wake() override;
+    bool hungUp() override;
     void abortWrite() override;
 
 private:

@@ -60,6 +60,10 @@ public:
     // Ends a pending waitForInput() with Woken (or makes the next one return at once).
     virtual void wake() = 0;
 
+    // The device has gone, checked without waiting. Unread answers keep the
+    // input ready, so a watcher that has seen some can only look.
+    virtual bool hungUp() { return false; }
+
     // Ends a write in progress at once (it returns 0), so a cancel need not
     // wait out a port that stopped draining; every later write of this
     // session returns 0 too. Any thread may call it; the next open() clears it.

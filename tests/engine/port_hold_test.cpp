@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <ostream>
+#include <thread>
 
 #include "protocol/download_states.h"
 #include "support/engine_rig.h"
@@ -91,6 +93,30 @@ INSTANTIATE_TEST_SUITE_P(Engine, HangUpWhileWaiting,
                          ::testing::Values(state::kBootIdentify, state::kSignatureBlock, state::kFirstBlock,
                                            state::kFirstBlock + 2),
                          [](const auto& info) { return std::to_string(info.param); });
+
+// A device that answered keeps the input ready, so the watcher waits at the
+// gate instead of on the line; the hang-up is still seen while the worker
+// waits, not at the next write.
+TEST(PortHold, AHangUpAfterAnAnswerEndsTheDownloadAtOnce) {
+    EngineRig rig(BootImage());
+    ASSERT_NO_FATAL_FAILURE(WaitBeforeWithTheWatcherWaiting(rig, state::kFirstBlock));
+    rig.port.injectInput(3);
+    for (int i = 0; i < 500 && rig.window.notifications() == 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(rig.window.notifications(), 1) << "the watcher did not take the answer";
+    const std::size_t writes = rig.port.writes().size();
+    const Clock::TimePoint pulled = rig.time.now();
+
+    rig.port.hangUp();
+    auto idle = std::async(std::launch::async, [&] { return rig.engine.WaitUntilIdle(); });
+    const bool atOnce = idle.wait_for(5s) == std::future_status::ready;
+    rig.clock.hold(false);  // else a watcher that never looks would hold the test for ever
+    rig.clock.release();
+    EXPECT_TRUE(atOnce) << "the hang-up was not seen while the worker waited";
+    EXPECT_EQ(idle.get(), DownloadOutcome::WriteFailed);
+    EXPECT_EQ(rig.time.now(), pulled) << "the 20 s delay was waited out";
+    EXPECT_EQ(rig.port.writes().size(), writes);
+    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Write CommPort Fail"});
+}
 
 // After End the device has the whole image; a device that resets, or a
 // simulator that exits, takes the line with it, and that is no failure.

@@ -190,7 +190,11 @@ TEST_F(PortOnPty, ClosedPortNeitherWritesNorWaits) {
 
 TEST_F(PortOnPty, DeviceGoneFailsWritesAndWaits) {
     ASSERT_TRUE(open(S115O).ok());
+    // An answer nobody reads keeps the input ready; a look still tells.
+    ASSERT_TRUE(pty.answer({0x06}));
+    EXPECT_FALSE(port.hungUp());
     pty.closeMaster();
+    EXPECT_TRUE(port.hungUp());
     const std::vector<std::uint8_t> testCode(16, 'Z');
     EXPECT_EQ(port.write(testCode.data(), testCode.size()), 0u);
     // Not DataArrived: with nothing to read, the watcher would spin on it.

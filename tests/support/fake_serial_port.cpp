@@ -36,6 +36,11 @@ void FakeSerialPort::hangUp() {
     inputChanged_.notify_all();
 }
 
+bool FakeSerialPort::hungUp() {
+    std::lock_guard lock(mutex_);
+    return hungUp_;
+}
+
 bool FakeSerialPort::claimed() const {
     std::lock_guard lock(mutex_);
     return claimed_;

@@ -36,6 +36,7 @@ public:
     InputWait waitForInput() override;
     void wake() override;
     void abortWrite() override;
+    bool hungUp() override;
 
     // The next claim fails with `reason`.
     void failClaim(std::string reason);

@@ -6,7 +6,8 @@
 //                an exponent k for the pause before the chunk: none for k = 0,
 //                else 2^(k-1) microseconds (the protocol's 20 s lies within);
 //                byte: a count n; then n bytes (fewer when the input ends)
-// The seed writer and the fuzz target share it, so seeds decode as written.
+// device_seeds and the fuzz target share it, so their starting inputs decode
+// as they were written.
 
 #include <algorithm>
 #include <array>

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -48,31 +49,39 @@ void ExpectNoCompletion(const CliProcess& run) {
     EXPECT_EQ(run.out().find("Download Complete!"), std::string::npos) << run.out();
 }
 
+// A download of a packed image into the virtual device, under way: its first
+// packet has arrived.
+class DownloadFaults : public ::testing::Test {
+protected:
+    void StartDownload(const std::string& product) {
+        image = PackImage(dir, product);
+        device = OpenDevice();
+        ASSERT_TRUE(device);
+        run = std::make_unique<CliProcess>(std::vector<std::string>{"download", "--port", device->portPath(), image});
+        ASSERT_TRUE(device->waitForPackets(1, 5s));
+    }
+
+    TempDir dir;
+    std::string image;
+    std::unique_ptr<device::VirtualDevice> device;
+    std::unique_ptr<CliProcess> run;
+};
+
 // The adapter is pulled during the ten seconds after the signature: the
 // download ends then, not at its next write.
-TEST(DownloadFaults, APulledAdapterEndsTheDownloadAtOnce) {
-    TempDir dir;
-    const std::string image = PackImage(dir, "PLAIN");
-    auto device = OpenDevice();
-    ASSERT_TRUE(device);
-    CliProcess run({"download", "--port", device->portPath(), image});
-    ASSERT_TRUE(device->waitForPackets(1, 5s));
+TEST_F(DownloadFaults, APulledAdapterEndsTheDownloadAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartDownload("PLAIN"));
     device.reset();  // closes its end: the port hangs up
     const auto pulled = std::chrono::steady_clock::now();
-    EXPECT_EQ(run.wait(8s), 5);
+    EXPECT_EQ(run->wait(8s), 5);
     EXPECT_LT(std::chrono::steady_clock::now() - pulled, 3s);
-    EXPECT_NE(run.err().find("Write CommPort Fail"), std::string::npos) << run.err();
-    ExpectNoCompletion(run);
+    EXPECT_NE(run->err().find("Write CommPort Fail"), std::string::npos) << run->err();
+    ExpectNoCompletion(*run);
 }
 
 // cp -p, rsync -t, touch -r or unpacking an archive keep size and time.
-TEST(DownloadFaults, AnImageRewrittenInPlaceWithItsTimeKeptEndsWithAFileError) {
-    TempDir dir;
-    const std::string image = PackImage(dir, "PLAIN");
-    auto device = OpenDevice();
-    ASSERT_TRUE(device);
-    CliProcess run({"download", "--port", device->portPath(), image});
-    ASSERT_TRUE(device->waitForPackets(1, 5s));
+TEST_F(DownloadFaults, AnImageRewrittenInPlaceWithItsTimeKeptEndsWithAFileError) {
+    ASSERT_NO_FATAL_FAILURE(StartDownload("PLAIN"));
 
     struct stat before {};
     ASSERT_EQ(::stat(image.c_str(), &before), 0);
@@ -83,9 +92,9 @@ TEST(DownloadFaults, AnImageRewrittenInPlaceWithItsTimeKeptEndsWithAFileError) {
     const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, image.c_str(), times, 0), 0);
 
-    EXPECT_EQ(run.wait(20s), 5);
-    EXPECT_NE(run.err().find("文件出错"), std::string::npos) << run.err();
-    ExpectNoCompletion(run);
+    EXPECT_EQ(run->wait(20s), 5);
+    EXPECT_NE(run->err().find("文件出错"), std::string::npos) << run->err();
+    ExpectNoCompletion(*run);
     device->stop();
     // The signature block comes from the header read at the start; the next
     // step reads the file, finds it changed and sends nothing.
@@ -98,13 +107,8 @@ TEST(DownloadFaults, AnImageRewrittenInPlaceWithItsTimeKeptEndsWithAFileError) {
 // Another program trying the port at any moment of a download, the gaps
 // between a close and the next reopen included, is refused; once the
 // download has ended the port is free.
-TEST(DownloadFaults, ThePortIsHeldFromStartToEnd) {
-    TempDir dir;
-    const std::string image = PackImage(dir, "VORTA M2");  // entry path: reopens at 20 ms and 120 ms
-    auto device = OpenDevice();
-    ASSERT_TRUE(device);
-    CliProcess run({"download", "--port", device->portPath(), image});
-    ASSERT_TRUE(device->waitForPackets(1, 5s));  // the break: the download holds the port
+TEST_F(DownloadFaults, ThePortIsHeldFromStartToEnd) {
+    ASSERT_NO_FATAL_FAILURE(StartDownload("VORTA M2"));  // entry path: reopens at 20 ms and 120 ms
 
     const auto lockFile = kLockDirectory / LockFileName(device->portPath());
     const bool lockDirectoryWritable = ::access(kLockDirectory.c_str(), W_OK) == 0;
@@ -122,9 +126,9 @@ TEST(DownloadFaults, ThePortIsHeldFromStartToEnd) {
     }
     EXPECT_GE(device->records().size(), 3u) << "the reopens happened while others tried";
 
-    run.signal(SIGINT);
-    EXPECT_EQ(run.wait(5s), 4);
-    ExpectNoCompletion(run);
+    run->signal(SIGINT);
+    EXPECT_EQ(run->wait(5s), 4);
+    ExpectNoCompletion(*run);
     EXPECT_FALSE(std::filesystem::exists(lockFile));
     auto after = CreateSystemSerialPort();
     EXPECT_TRUE(after->open(device->portPath(), S115O).ok());

@@ -6,9 +6,11 @@
 
 namespace tavrin {
 
-// "(*.zpr)|*.zpr;|(*.*)|*.*;|" -> "(*.zpr) (*.zpr);;(*.*) (*)". "*.*" means
-// every file, with or without a dot, so it becomes "*". An unpaired trailing
-// description is dropped.
+// "Images|*.zpr;*.bin|" -> "Images (*.zpr *.bin)". A description that already
+// ends in its patterns in parentheses, as "(*.zpr)" does, is not followed by
+// them a second time: "(*.zpr)|*.zpr;|(*.*)|*.*;|" -> "(*.zpr);;(*)". "*.*"
+// means every file, with or without a dot, so it becomes "*". An unpaired
+// trailing description is dropped.
 QString QtFileFilter(const QString& classicFilter);
 
 }  // namespace tavrin

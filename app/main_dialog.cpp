@@ -54,6 +54,7 @@ DialogServices DefaultDialogServices() {
     services.chooseImageFile = ChooseImageFileWithDialog;
     services.showMessage = ShowMessageBox;
     services.listPorts = ListPorts;
+    services.beep = QApplication::beep;
     return services;
 }
 
@@ -72,6 +73,8 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
         m_services.showMessage = ShowMessageBox;
     if (!m_services.listPorts)
         m_services.listPorts = ListPorts;
+    if (!m_services.beep)
+        m_services.beep = QApplication::beep;
 
     m_pEngine = std::make_unique<DownloadEngine>(*this, *m_services.port, *m_services.clock);
     // The worker's thread reports its end; the window turns idle on its own thread.
@@ -162,7 +165,8 @@ void CtavrinDlg::CreateControls() {
         QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     // No push button is the default: Enter on a button presses that button,
-    // elsewhere it is the window's OK command (keyPressEvent).
+    // elsewhere it is the window's OK command (keyPressEvent). A push button
+    // that is neither default nor auto-default ignores Enter itself.
     for (QPushButton* button : {m_btnQuit, m_btnDownload, m_btnOpen, m_btnTest}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -183,7 +187,10 @@ void CtavrinDlg::CreateControls() {
     addAction(m_pAboutAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    resize(DialogRect(units, 0, 0, 295, 135).size());
+    // The frame may grow, never shrink below the template: every control stays in view.
+    const QSize size = DialogRect(units, 0, 0, 295, 135).size();
+    setMinimumSize(size);
+    resize(size);
     m_btnQuit->setFocus();
 }
 
@@ -256,6 +263,7 @@ void CtavrinDlg::OnBnClickedDownload() {
     StartResult result = StartResult::Busy;
     CallEngine([this, &result] { result = m_pEngine->StartDownload(); });
     if (result == StartResult::Started) {
+        m_bDownloadRun = true;
         m_btnOpen->setEnabled(false);
         CheckIdle();
     }
@@ -291,6 +299,14 @@ void CtavrinDlg::ShowIdle() {
     m_btnQuit->setEnabled(true);
     m_cbPort->setEnabled(true);
     m_btnOpen->setEnabled(true);
+    if (m_bDownloadRun) {
+        // The Download button was disabled for a moment at the end, and Qt
+        // moved the focus on to the path box, where Enter would close the
+        // window. It goes back, so Enter starts the next download.
+        m_bDownloadRun = false;
+        if (m_btnDownload->isEnabled())
+            m_btnDownload->setFocus();
+    }
 }
 
 bool CtavrinDlg::CloseRefused() const {
@@ -299,16 +315,22 @@ bool CtavrinDlg::CloseRefused() const {
 }
 
 void CtavrinDlg::done(int result) {
-    if (CloseRefused())
+    if (CloseRefused()) {
+        m_services.beep();
         return;
+    }
     QDialog::done(result);
 }
 
 void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-        !qobject_cast<QPushButton*>(focusWidget())) {
-        accept();  // the window's OK command
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            if (button->isEnabled())
+                button->click();
+        } else {
+            accept();  // the window's OK command
+        }
         return;
     }
     QDialog::keyPressEvent(event);

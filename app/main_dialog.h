@@ -38,6 +38,8 @@ struct DialogServices {
         showMessage;
     // Ports found on this machine, added to "COM1" ... "COM8".
     std::function<std::vector<PortInfo>()> listPorts;
+    // The system's warning sound: a close refused while busy.
+    std::function<void()> beep;
 };
 
 DialogServices DefaultDialogServices();
@@ -116,6 +118,8 @@ private:
     // The progress bar counts in int; ranges above INT_MAX are shifted down.
     int m_nProgressShift = 0;
     bool m_bInEngineCall = false;
+    // A download was started and the window has not turned idle since.
+    bool m_bDownloadRun = false;
     std::unique_ptr<DownloadEngine> m_pEngine;
 };
 

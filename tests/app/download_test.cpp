@@ -283,6 +283,7 @@ void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {
     rig.window->reject();
     rig.window->accept();
     QVERIFY(rig.window->isVisible());
+    QCOMPARE(rig.user.beeps(), 5);  // every refusal is heard
 
     const int opens = rig.port->opens();
     QTest::mouseClick(c.test, Qt::LeftButton);
@@ -301,6 +302,7 @@ void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {
     QTRY_VERIFY(c.idle());
     rig.window->close();
     QVERIFY(!rig.window->isVisible());
+    QCOMPARE(rig.user.beeps(), 5);
 }
 
 void DownloadTest::downloadEndingInAFailureReturnsToIdle_data() {

@@ -27,6 +27,7 @@ private slots:
     void controlsSitAtTheirDialogUnitPlaces_data();
     void controlsSitAtTheirDialogUnitPlaces();
     void layoutKeepsItsProportionsWithABiggerFont();
+    void windowGrowsButNeverShrinksBelowItsTemplate();
     void startsIdleWithCaptionTextsAndIcon();
     void tabOrderAndTabStopsFollowTheTemplate();
     void focusStartsOnQuitAndTabSkipsTheDisabledDownload();
@@ -124,6 +125,19 @@ void MainWindowTest::layoutKeepsItsProportionsWithABiggerFont() {
         QVERIFY2(qAbs(double(a->width()) / small.window->width() - double(b->width()) / rebuilt.window->width()) < 0.02,
                  name);
     }
+}
+
+void MainWindowTest::windowGrowsButNeverShrinksBelowItsTemplate() {
+    FakeRig rig;
+    const QSize templateSize = DialogRect(BaseUnitsOf(rig.window->font()), 0, 0, 295, 135).size();
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    rig.window->resize(templateSize / 2);
+    QCOMPARE(rig.window->size(), templateSize);
+    const QPushButton* quit = rig.controls().quit;
+    QVERIFY(rig.window->rect().contains(quit->geometry()));
+    rig.window->resize(templateSize * 2);
+    QCOMPARE(rig.window->size(), templateSize * 2);
 }
 
 void MainWindowTest::startsIdleWithCaptionTextsAndIcon() {
@@ -245,9 +259,13 @@ void MainWindowTest::enterInThePortFieldAddsNoItem() {
 void MainWindowTest::imageFilterBecomesQtFilter_data() {
     QTest::addColumn<QString>("classic");
     QTest::addColumn<QString>("qt");
-    QTest::newRow("the program's filter") << QString::fromLatin1(ids::kImageFilterText)
-                                          << "(*.zpr) (*.zpr);;(*.*) (*)";
+    // Each pattern shows once: the descriptions already are the patterns.
+    QTest::newRow("the program's filter") << QString::fromLatin1(ids::kImageFilterText) << "(*.zpr);;(*)";
     QTest::newRow("several patterns") << "Images|*.zpr;*.bin|" << "Images (*.zpr *.bin)";
+    QTest::newRow("description ending in its patterns")
+        << "Images (*.zpr *.bin)|*.zpr;*.bin|" << "Images (*.zpr *.bin)";
+    QTest::newRow("description ending in other words in parentheses")
+        << "Images (old)|*.zpr|" << "Images (old) (*.zpr)";
     QTest::newRow("no trailing bar") << "Images|*.zpr" << "Images (*.zpr)";
     QTest::newRow("unpaired description dropped") << "Images|*.zpr|Odd|" << "Images (*.zpr)";
     QTest::newRow("empty") << "" << "";

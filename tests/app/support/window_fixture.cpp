@@ -93,6 +93,11 @@ bool ScriptedUser::messagesOwnedByWindow() const {
     return ownedByWindow_;
 }
 
+int ScriptedUser::beeps() const {
+    std::lock_guard lock(mutex_);
+    return beeps_;
+}
+
 void ScriptedUser::install(DialogServices& services) {
     services.chooseImageFile = [this](QWidget*, const QString& filter) {
         std::lock_guard lock(mutex_);
@@ -124,6 +129,10 @@ void ScriptedUser::install(DialogServices& services) {
         return answer;
     };
     services.listPorts = [] { return std::vector<PortInfo>{}; };
+    services.beep = [this] {
+        std::lock_guard lock(mutex_);
+        ++beeps_;
+    };
 }
 
 Controls::Controls(QWidget& window)

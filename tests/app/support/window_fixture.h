@@ -52,6 +52,7 @@ public:
     QStringList filters() const;
     // True when every message box was shown on the window's thread and owned by it.
     bool messagesOwnedByWindow() const;
+    int beeps() const;
 
     void install(DialogServices& services);
 
@@ -64,6 +65,7 @@ private:
     QStringList filters_;
     std::function<void(const QString&)> hook_;
     bool ownedByWindow_ = true;
+    int beeps_ = 0;
 };
 
 // The window's controls, found by their identifiers' names.

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "app/about_dialog.h"
 #include "app/dialog_units.h"
 #include "app/image_filter.h"
+#include "app/message_box.h"
 #include "app/resource_ids.h"
 #include "app/serve_while_waiting.h"
 #include "engine/message_texts.h"
@@ -36,13 +36,6 @@ namespace {
 
 QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter) {
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
-}
-
-MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
-                    buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, owner);
-    box.setInformativeText(detail);
-    return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
 }  // namespace
@@ -293,7 +286,9 @@ void CtavrinDlg::CheckIdle() {
 
 void CtavrinDlg::ShowIdle() {
     // However the worker ended (completion, Cancel, a failed reopen or write),
-    // the window is idle once it is gone.
+    // the window is idle once it is gone. A "STOP?" still open has nothing
+    // left to stop: it goes, answered Cancel.
+    CloseOpenQuestions(this);
     m_btnDownload->setText(QString::fromLatin1(text::kDownloadCaption));
     m_btnDownload->setEnabled(m_bImageLoaded);
     m_btnQuit->setEnabled(true);

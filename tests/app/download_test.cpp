@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
 #include <mutex>
@@ -99,6 +102,7 @@ private slots:
     void portThatCannotOpenLeavesTheWindowIdle_data();
     void portThatCannotOpenLeavesTheWindowIdle();
     void cancelAnsweredCancelGoesOnAndOkStops();
+    void stopQuestionClosesWhenTheDownloadEndsMeanwhile();
     void busyWindowRefusesToCloseAndIgnoresTestAndOpen();
     void downloadEndingInAFailureReturnsToIdle_data();
     void downloadEndingInAFailureReturnsToIdle();
@@ -263,6 +267,42 @@ void DownloadTest::cancelAnsweredCancelGoesOnAndOkStops() {
     rig.clock->hold(false);
     QTest::qWait(50);
     QCOMPARE(rig.port->writes().size(), sent);
+}
+
+void DownloadTest::stopQuestionClosesWhenTheDownloadEndsMeanwhile() {
+    FakeRig rig;
+    const Controls c = rig.controls();
+    LoadImage(*rig.window, rig.user, BuildImage("PLAIN", {{0x08010000u, Pattern(3000, 1)}}));
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    rig.clock->hold(true);
+    QTest::mouseClick(c.download, Qt::LeftButton);
+    QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
+
+    // The real "STOP?" box comes up; while it waits for an answer the
+    // download runs to its end.
+    rig.user.useRealMessageBoxes();
+    QString asked;
+    bool closedByWindow = false;
+    rig.user.onMessage([&](const QString&) {
+        QTimer::singleShot(0, [&] {
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->text();
+            rig.clock->hold(false);
+            closedByWindow = QTest::qWaitFor([&] { return !box->isVisible(); }, 5000);
+            if (box->isVisible())
+                box->button(QMessageBox::Ok)->click();  // left open: answered OK, which must stop nothing now
+        });
+    });
+    QTest::mouseClick(c.download, Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("STOP?"));
+    QVERIFY(closedByWindow);
+    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    QCOMPARE(c.status->text(), QStringLiteral("Download Complete!"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(c.idle());
 }
 
 void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {

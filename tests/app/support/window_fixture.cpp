@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/message_box.h"
 #include "app/resource_ids.h"
 #include "image/crc32.h"
 
@@ -93,6 +94,11 @@ bool ScriptedUser::messagesOwnedByWindow() const {
     return ownedByWindow_;
 }
 
+void ScriptedUser::useRealMessageBoxes() {
+    std::lock_guard lock(mutex_);
+    realBoxes_ = true;
+}
+
 int ScriptedUser::beeps() const {
     std::lock_guard lock(mutex_);
     return beeps_;
@@ -108,8 +114,9 @@ void ScriptedUser::install(DialogServices& services) {
         files_.pop_front();
         return path;
     };
-    services.showMessage = [this](QWidget* owner, const QString& text, MessageButtons, const QString& detail) {
+    services.showMessage = [this](QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail) {
         std::function<void(const QString&)> hook;
+        bool real = false;
         {
             std::lock_guard lock(mutex_);
             messages_ << text;
@@ -118,9 +125,12 @@ void ScriptedUser::install(DialogServices& services) {
                                       owner->objectName() == QLatin1String(ids::kNameMainDialog);
             ownedByWindow_ = ownedByWindow_ && windowThread;
             hook = hook_;
+            real = realBoxes_;
         }
         if (hook)
             hook(text);
+        if (real)
+            return ShowMessageBox(owner, text, buttons, detail);
         std::lock_guard lock(mutex_);
         if (answers_.empty())
             return MessageAnswer::Ok;

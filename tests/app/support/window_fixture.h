@@ -46,6 +46,9 @@ public:
     void answer(MessageAnswer answer);            // queued; unscripted boxes answer Ok
     // Runs in the message box, on the window's thread, before it answers.
     void onMessage(std::function<void(const QString&)> hook);
+    // From now on the window's real message boxes come up (after the hook),
+    // and whoever closes them answers.
+    void useRealMessageBoxes();
 
     QStringList messages() const;
     QStringList messageDetails() const;  // what each box said under its text
@@ -65,6 +68,7 @@ private:
     QStringList filters_;
     std::function<void(const QString&)> hook_;
     bool ownedByWindow_ = true;
+    bool realBoxes_ = false;
     int beeps_ = 0;
 };
 

@@ -1,0 +1,23 @@
+#include "app/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tavrin {
+
+MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
+                    buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, owner);
+    box.setInformativeText(detail);
+    return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+void CloseOpenQuestions(QWidget* owner) {
+    for (QMessageBox* box : owner->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
+        if (QAbstractButton* cancel = box->button(QMessageBox::Cancel); cancel && box->isVisible())
+            cancel->click();
+    }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,19 @@
+#pragma once
+// The window's modal message box: the program's fixed text, the reason under
+// it when there is one, the application's name as caption.
+
+#include <QString>
+
+#include "engine/window_operations.h"
+
+class QWidget;
+
+namespace tavrin {
+
+MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail);
+
+// Closes the questions (boxes with a Cancel button) that `owner` has open, as
+// answered Cancel.
+void CloseOpenQuestions(QWidget* owner);
+
+}  // namespace tavrin

@@ -1,9 +1,8 @@
 #include "cli/console_window.h"
 
-#include <algorithm>
 #include <cstdio>
 
-#include "protocol/download_states.h"
+#include "engine/time_left.h"
 
 namespace tavrin::cli {
 namespace {
@@ -17,14 +16,18 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(ConsoleDisplay& display, std::size_t index, std::string label, std::string portName)
-    : display_(display), index_(index), label_(std::move(label)), portName_(std::move(portName)) {}
+ConsoleWindow::ConsoleWindow(ConsoleDisplay& display, Clock& clock, std::size_t index, std::string label,
+                             std::string portName)
+    : PortView(std::move(portName)), display_(display), clock_(clock), index_(index), label_(std::move(label)) {}
 
-void ConsoleWindow::follow(const DownloadPlan& plan, const StateRecord& record) {
+void ConsoleWindow::imageChecked(const std::string&, const ImageLoad& load, const DownloadPlan& plan,
+                                 const DownloadEngine& engine) {
+    // A refused image is said once for every port, by the command.
+    if (load.status != LoadStatus::Loaded) return;
     std::lock_guard lock(mutex_);
     plan_ = plan;
-    record_ = &record;
-    started_ = std::chrono::steady_clock::now();
+    engine_ = &engine;
+    started_ = clock_.now();
     progressShown_ = true;  // elapsed time from the start, before any byte counts
 }
 
@@ -55,23 +58,9 @@ void ConsoleWindow::refresh() {
 }
 
 void ConsoleWindow::drawProgress() {
-    const auto now = std::chrono::steady_clock::now();
+    const Clock::TimePoint now = clock_.now();
     const double elapsed = std::chrono::duration<double>(now - started_).count();
-    double left = 0;
-    if (record_) {
-        const std::int32_t s = record_->m_nState.load();
-        if (s != lastState_) {
-            lastState_ = s;
-            stateSince_ = now;
-        }
-        std::uint32_t blocksSent = 0;
-        if (s == state::kBootBlocks) blocksSent = (record_->m_nSentInSection.load() + 1023) / 1024;
-        if (s >= state::kFirstBlock && s < state::kEntryBreak) blocksSent = std::uint32_t(s - state::kFirstBlock);
-        const double atStateStart = SecondsRemaining(plan_, s, blocksSent);
-        const double waited = std::chrono::duration<double>(now - stateSince_).count();
-        const double delay = std::chrono::duration<double>(DelayBeforeState(s)).count();
-        left = atStateStart - std::min(waited, delay);
-    }
+    const double left = engine_ ? SecondsLeft(plan_, *engine_, now) : 0;
     const std::uint32_t shown = position_ > range_ ? range_ : position_;
     const int percent = range_ == 0 ? 0 : int(std::uint64_t(shown) * 100 / range_);
     char text[160];
@@ -83,6 +72,13 @@ void ConsoleWindow::drawProgress() {
 std::string ConsoleWindow::labelled(const std::string& text) const { return label_.empty() ? text : label_ + ": " + text; }
 
 void ConsoleWindow::message(const std::string& text) { display_.message(labelled(text)); }
+
+void ConsoleWindow::report(const std::string& text) { display_.line(text); }
+
+void ConsoleWindow::ended(const PortEnd& end, const std::string&) {
+    // Every other end has shown its message box; a refused image is said by the command.
+    if (end.outcome == PortOutcome::Cancelled) message("cancelled");
+}
 
 MessageAnswer ConsoleWindow::messageBox(const std::string& text, MessageButtons, const std::string& detail) {
     // The fixed text stays a line of its own, as scripts look for it; the

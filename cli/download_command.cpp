@@ -1,6 +1,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "cli/commands.h"
 #include "cli/console_display.h"
@@ -9,6 +10,8 @@
 #include "cli/device_report.h"
 #include "cli/download_targets.h"
 #include "cli/exit_codes.h"
+#include "cli/json_event_window.h"
+#include "cli/port_outcome.h"
 #include "cli/terminal.h"
 #include "device/expected_firmware.h"
 #include "engine/download_engine.h"
@@ -22,47 +25,48 @@ struct DownloadOptions {
     std::vector<std::string> ports;
     std::string image;
     bool allowConsole = false;
+    bool json = false;
 };
 
-// One port's download: its own port, clock, window and engine.
-struct PortDownload {
-    PortDownload(ConsoleDisplay& display, std::size_t index, const DownloadTarget& target, bool labelled,
-                 const PortAccess& access)
-        : window(display, index, labelled ? target.label : "", target.portName),
-          port(CreateSystemSerialPort(access)),
-          engine(window, *port, clock) {}
-
-    ConsoleWindow window;
-    std::unique_ptr<SerialPort> port;
-    SteadyClock clock;
-    DownloadEngine engine;
-    int code = kExitOk;
-};
-
-int codeForStart(StartResult result) {
-    switch (result) {
-        case StartResult::Started: return kExitOk;
-        case StartResult::NoPort:
-        case StartResult::OpenFailed: return kExitOpenFailed;
-        case StartResult::NoImage:
-        case StartResult::ImageRefused: return kExitImageRefused;
-        case StartResult::Busy:
-        case StartResult::ThreadFailed: break;
-    }
-    return kExitUsage;
+std::unique_ptr<PortView> MakeView(bool json, ConsoleDisplay& display, Clock& clock, std::size_t index,
+                                   const DownloadTarget& target, bool labelled) {
+    if (json) return std::make_unique<JsonEventWindow>(display, clock, target.label, target.portName);
+    return std::make_unique<ConsoleWindow>(display, clock, index, labelled ? target.label : "", target.portName);
 }
 
-int codeForOutcome(DownloadOutcome outcome) {
-    switch (outcome) {
-        case DownloadOutcome::Complete: return kExitOk;
-        case DownloadOutcome::Cancelled: return kExitCancelled;
-        case DownloadOutcome::OpenFailed: return kExitOpenFailed;
-        case DownloadOutcome::WriteFailed:
-        case DownloadOutcome::FileError: return kExitWriteFailed;
-        case DownloadOutcome::None:
-        case DownloadOutcome::Running: break;
+// One port's download: its own port, clock, view and engine.
+struct PortDownload {
+    PortDownload(std::unique_ptr<PortView> v, std::unique_ptr<SerialPort> p, Clock& c)
+        : view(std::move(v)), port(std::move(p)), engine(*view, *port, c) {}
+
+    std::unique_ptr<PortView> view;
+    std::unique_ptr<SerialPort> port;
+    DownloadEngine engine;
+    std::optional<PortEnd> end;  // set once the port is done
+};
+
+// Waits for the port's worker, hears the virtual device's verdict when the
+// port is one, and tells the view how it ended.
+void FinishPort(PortDownload& run, DownloadTarget& target, const std::string& image, bool labelled) {
+    if (!run.end) run.end = EndOfDownload(run.engine.WaitUntilIdle());
+    std::string reason;
+    if (target.device) {
+        device::VirtualDevice& dev = *target.device;
+        if (run.end->exitCode == kExitOk) dev.waitForEnd(kGraceAfterEnd);
+        dev.stop();
+        const device::ExpectedLoad expected = device::ReadExpectedFirmware(image);
+        std::ostringstream out;
+        out << (labelled ? target.label + ": its virtual device" : "virtual device on " + dev.portPath()) << "\n";
+        const int verdictCode = ReportDeviceVerdict(dev.verdict(), expected.ok ? &expected.firmware : nullptr, out);
+        std::string text = out.str();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        run.view->report(text);
+        if (run.end->exitCode == kExitOk && (verdictCode != kExitOk || !expected.ok)) {
+            run.end->exitCode = kExitDeviceRefused;
+            reason = "the virtual device did not receive the image intact";
+        }
     }
-    return kExitUsage;
+    run.view->ended(*run.end, reason);
 }
 
 int runDownload(const DownloadOptions& o) {
@@ -76,63 +80,60 @@ int runDownload(const DownloadOptions& o) {
         return kExitOpenFailed;
     }
     const bool labelled = targets.size() > 1;
-    ConsoleDisplay display(std::cout, StdoutIsTerminal(), targets.size());
+    // Events are whole lines as they come, never redrawn.
+    ConsoleDisplay display(std::cout, StdoutIsTerminal() && !o.json, targets.size());
     const PortAccess access{.allowSystemConsole = o.allowConsole};
+    SteadyClock clock;
     std::vector<std::unique_ptr<PortDownload>> runs;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        runs.push_back(std::make_unique<PortDownload>(display, i, targets[i], labelled, access));
+        runs.push_back(std::make_unique<PortDownload>(MakeView(o.json, display, clock, i, targets[i], labelled),
+                                                      CreateSystemSerialPort(access), clock));
     }
 
     // Every port checks the image before any starts, so a refusal leaves
     // nothing half-sent.
-    std::vector<DownloadPlan> plans;
+    std::string refusal;
     for (auto& run : runs) {
         run->engine.Initialise();
         const ImageLoad load = run->engine.LoadImageFile(o.image);
-        if (load.status != LoadStatus::Loaded) {
-            display.message(o.image + ": " + load.reason);
-            return kExitImageRefused;
-        }
-        plans.push_back(PlanDownload(load.header, load.familyMatch));
+        const DownloadPlan plan = PlanDownload(load.header, load.familyMatch);
+        run->view->imageChecked(o.image, load, plan, run->engine);
+        if (load.status != LoadStatus::Loaded && refusal.empty()) refusal = load.reason;
     }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        PortDownload& run = *runs[i];
-        run.window.follow(plans[i], run.engine.record());
-        run.code = codeForStart(run.engine.StartDownload());  // a failure has said why in its message
+    if (!refusal.empty()) {
+        display.message(o.image + ": " + refusal);
+        for (auto& run : runs) run->view->ended(ImageRefusedEnd(), refusal);
+        return kExitImageRefused;
     }
+    for (auto& run : runs) run->end = EndOfStart(run->engine.StartDownload());  // a failure has said why
 
-    // Ctrl-C, SIGTERM or SIGHUP cancels every download still running; the window's
-    // thread is this one, as for the Cancel button.
-    bool anyBusy = true;
-    while (anyBusy) {
-        const bool stopped = stop.waitFor(std::chrono::milliseconds(250));
-        anyBusy = false;
-        for (auto& run : runs) {
-            if (stopped && run->engine.IsBusy()) run->engine.Cancel();
-            run->window.refresh();
-            anyBusy = anyBusy || run->engine.IsBusy();
+    // Ctrl-C, SIGTERM or SIGHUP cancels every download still running; the
+    // window's thread is this one, as for the Cancel button. Each port is
+    // finished as soon as its download has ended.
+    std::vector<bool> finished(runs.size(), false);
+    for (bool anyLeft = true; anyLeft;) {
+        const bool stopped = stop.waitFor(kRefreshPeriod);
+        anyLeft = false;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (finished[i]) continue;
+            PortDownload& run = *runs[i];
+            if (stopped && run.engine.IsBusy()) run.engine.Cancel();
+            if (run.engine.IsBusy()) {
+                run.view->refresh();
+                anyLeft = true;
+                continue;
+            }
+            FinishPort(run, targets[i], o.image, labelled);
+            finished[i] = true;
         }
     }
     display.close();
 
-    int code = kExitOk;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        PortDownload& run = *runs[i];
-        if (run.code == kExitOk) run.code = codeForOutcome(run.engine.WaitUntilIdle());
-        if (run.code == kExitCancelled) run.window.message("cancelled");
-        if (targets[i].device) {
-            device::VirtualDevice& dev = *targets[i].device;
-            if (run.code == kExitOk) dev.waitForEnd(kGraceAfterEnd);
-            dev.stop();
-            const device::ExpectedLoad expected = device::ReadExpectedFirmware(o.image);
-            std::cout << (labelled ? targets[i].label + ": its virtual device" : "virtual device on " + dev.portPath()) << "\n";
-            const int verdictCode = ReportDeviceVerdict(dev.verdict(), expected.ok ? &expected.firmware : nullptr, std::cout);
-            if (run.code == kExitOk && (verdictCode != kExitOk || !expected.ok)) run.code = kExitDeviceRefused;
-        }
-        if (code == kExitOk) code = run.code;
-    }
     if (signals.received()) return kExitCancelled;
-    return code;
+    for (const auto& run : runs) {
+        if (run->end->exitCode != kExitOk) return run->end->exitCode;
+    }
+    return kExitOk;
 }
 
 }  // namespace
@@ -147,6 +148,7 @@ void AddDownloadCommand(CLI::App& app, int& exitCode) {
     cmd->add_option("image", options->image, "Image file (.zpr)")->required();
     cmd->add_flag("--allow-console", options->allowConsole,
                   "Use a port even when it is the system console (refused otherwise)");
+    cmd->add_flag("--json", options->json, "Print events as JSON, one object per line (see the README)");
     cmd->callback([options, &exitCode] { exitCode = runDownload(*options); });
 }
 

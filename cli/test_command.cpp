@@ -27,9 +27,9 @@ int runTest(const TestOptions& o) {
         return kExitOpenFailed;
     }
     ConsoleDisplay display(std::cout, false, 1);
-    ConsoleWindow window(display, 0, "", targets[0].portName);
-    std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
     SteadyClock clock;
+    ConsoleWindow window(display, clock, 0, "", targets[0].portName);
+    std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
     DownloadEngine engine(window, *port, clock);
     engine.Initialise();
 

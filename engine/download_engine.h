@@ -43,6 +43,14 @@ enum class StartResult {
     ImageRefused,  // the image failed its re-check ("文件出错" shown)
 };
 
+// The worker's wait before a step: the state whose step comes next and when
+// the wait began (the end of the previous step's write). Progress displays
+// count the time left from it.
+struct WorkerWait {
+    std::int32_t state = 0;
+    Clock::TimePoint since{};
+};
+
 // Load, start and cancel are meant for one thread (the window's); the worker
 // and the receive watcher are the engine's own.
 class DownloadEngine {
@@ -81,6 +89,8 @@ public:
     // false by then), so a window can turn idle without polling. Set it before
     // the first start; it must not block or call back into the engine.
     void SetIdleListener(std::function<void()> listener) { idleListener_ = std::move(listener); }
+    // The worker's current or last wait; nullopt before the first download.
+    std::optional<WorkerWait> CurrentWait() const;
     // Why the last OpenPort failed (errno text), for the command line.
     std::string LastPortError() const;
 
@@ -156,6 +166,9 @@ private:
     // Set by the receive watcher when the port hung up; it also sets the stop
     // event, so the worker ends the download at once as a write failure.
     std::atomic<bool> portLost_{false};
+
+    mutable std::mutex waitMutex_;
+    std::optional<WorkerWait> wait_;
 
     mutable std::mutex errorMutex_;
     std::string lastPortError_;

@@ -32,6 +32,10 @@ int DownloadEngine::DownloadWorker() {
         // The delay runs from the end of the previous step's write, so the
         // gap on the wire is the protocol's delay and not more.
         const Clock::TimePoint deadline = stepEnd_ + DelayBeforeState(r.m_nState);
+        {
+            std::lock_guard lock(waitMutex_);
+            wait_ = WorkerWait{r.m_nState, stepEnd_};
+        }
         const Clock::TimePoint now = clock_.now();
         const Clock::Duration delay = deadline > now ? deadline - now : Clock::Duration::zero();
         if (clock_.waitForStop(r.m_hStopEvent, delay)) {
@@ -67,6 +71,11 @@ int DownloadEngine::DownloadWorker() {
         if (!stepWrote_) stepEnd_ = clock_.now();
     }
     return 0;
+}
+
+std::optional<WorkerWait> DownloadEngine::CurrentWait() const {
+    std::lock_guard lock(waitMutex_);
+    return wait_;
 }
 
 void DownloadEngine::FinishDownload() {

@@ -1,0 +1,133 @@
+#include "cli/json_event_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/message_texts.h"
+#include "engine/time_left.h"
+
+namespace tavrin::cli {
+namespace {
+
+// Keys in the order the README gives them: the event and its port first.
+using json = nlohmann::ordered_json;
+
+// Milliseconds are plenty, and keep the lines short.
+double seconds(double s) { return std::round(std::max(0.0, s) * 1000) / 1000; }
+
+// What the download sends of the image: the boot section, then every
+// section's bytes. The bar's range (the Size packet's value) counts the
+// section table too, and so never quite fills.
+std::uint64_t imageBytes(const DownloadPlan& plan) { return std::uint64_t(plan.bootLength) + plan.dataBytes; }
+
+json textOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+const char* fixedMessage(PortOutcome outcome) {
+    switch (outcome) {
+        case PortOutcome::Complete: return text::kDownloadComplete;
+        case PortOutcome::Cancelled: return "cancelled";
+        case PortOutcome::OpenFailed: return text::kOpenFail;
+        case PortOutcome::WriteFailed: return text::kWriteFail;
+        case PortOutcome::FileError: return text::kFileError;
+        case PortOutcome::ThreadFailed: break;
+    }
+    return text::kThreadFail;
+}
+
+}  // namespace
+
+JsonEventWindow::JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::string label, std::string portName)
+    : PortView(std::move(portName)), display_(display), clock_(clock), label_(std::move(label)) {}
+
+void JsonEventWindow::emit(const char* kind, json fields) {
+    json event = {{"event", kind}, {"port", label_}};
+    event.update(fields);
+    // A path or a system's message need not be UTF-8; the line must stay JSON.
+    display_.line(event.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan,
+                                   const DownloadEngine& engine) {
+    std::lock_guard lock(mutex_);
+    const bool loaded = load.status == LoadStatus::Loaded;
+    json event = {{"device", portName()},
+                  {"image", image},
+                  {"product", nullptr},
+                  {"sequence", nullptr},
+                  {"total_bytes", nullptr},
+                  {"estimated_seconds", nullptr}};
+    if (loaded) {
+        plan_ = plan;
+        engine_ = &engine;
+        event["product"] = load.product;
+        event["sequence"] = sequenceName(plan.sequence);
+        event["total_bytes"] = imageBytes(plan);
+        event["estimated_seconds"] = seconds(plan.estimatedSeconds);
+    }
+    started_ = lastProgress_ = clock_.now();
+    emit("start", std::move(event));
+}
+
+void JsonEventWindow::emitProgress(Clock::TimePoint now) {
+    if (!engine_) return;
+    const std::uint64_t total = imageBytes(plan_);
+    const bool pastBoot = plan_.sequence != EntrySequence::Boot || rangesSet_ >= 2;
+    const std::uint64_t sent = std::min<std::uint64_t>(total, (pastBoot ? plan_.bootLength : 0) + position_);
+    lastProgress_ = now;
+    emit("progress",
+         {{"sent_bytes", sent},
+          {"total_bytes", total},
+          {"elapsed_seconds", seconds(std::chrono::duration<double>(now - started_).count())},
+          {"remaining_seconds", seconds(SecondsLeft(plan_, *engine_, now))}});
+}
+
+void JsonEventWindow::refresh() {
+    std::lock_guard lock(mutex_);
+    // Refreshes come every kRefreshPeriod: the one that would leave more than
+    // kProgressEvery since the last event sends one.
+    const Clock::TimePoint now = clock_.now();
+    if (now - lastProgress_ >= kProgressEvery - kRefreshPeriod) emitProgress(now);
+}
+
+void JsonEventWindow::setStatusText(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (text == lastStatus_) return;
+    lastStatus_ = text;
+    emit("status", {{"text", text}});
+}
+
+void JsonEventWindow::setProgressRange(std::uint32_t) {
+    std::lock_guard lock(mutex_);
+    ++rangesSet_;
+    position_ = 0;
+}
+
+void JsonEventWindow::setProgressPosition(std::uint32_t position) {
+    std::lock_guard lock(mutex_);
+    position_ = position;
+    emitProgress(clock_.now());
+}
+
+MessageAnswer JsonEventWindow::messageBox(const std::string& text, MessageButtons, const std::string& detail) {
+    std::lock_guard lock(mutex_);
+    lastMessage_ = text;
+    lastDetail_ = detail;
+    return MessageAnswer::Ok;
+}
+
+void JsonEventWindow::report(const std::string& text) { display_.message(text); }
+
+void JsonEventWindow::ended(const PortEnd& end, const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    const bool failed = end.outcome != PortOutcome::Complete && end.outcome != PortOutcome::Cancelled;
+    const std::string message = failed && !lastMessage_.empty() ? lastMessage_ : fixedMessage(end.outcome);
+    const std::string why = failed && !lastDetail_.empty() ? lastDetail_ : reason;
+    emit("end",
+         {{"outcome", OutcomeName(end.outcome)},
+          {"message", message},
+          {"reason", textOrNull(why)},
+          {"exit_code", end.exitCode}});
+    engine_ = nullptr;  // nothing more to follow
+}
+
+}  // namespace tavrin::cli

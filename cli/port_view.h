@@ -1,0 +1,55 @@
+#pragma once
+// One port's output during `download`: the window operations the engine
+// calls, and what the command adds around them. The console's lines and the
+// JSON events (`--json`) are the two kinds; both write through the one
+// display, a whole line at a time.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "cli/port_outcome.h"
+#include "engine/download_plan.h"
+#include "engine/download_engine.h"
+#include "engine/window_operations.h"
+#include "image/image_loader.h"
+
+namespace tavrin::cli {
+
+// How often the command asks each running port's view to refresh.
+inline constexpr std::chrono::milliseconds kRefreshPeriod{250};
+
+class PortView : public WindowOperations {
+public:
+    // `portName` is what the port list would have selected.
+    explicit PortView(std::string portName) : portName_(std::move(portName)) {}
+
+    // The command line has no buttons and no port list but the one port.
+    void enableDownloadButton(bool) override {}
+    void setDownloadButtonText(const std::string&) override {}
+    void enableQuitButton(bool) override {}
+    void enablePortList(bool) override {}
+    std::optional<std::string> selectedPortText() override { return portName_; }
+
+    // The image as this port's engine checked it. For a loaded image the view
+    // follows the download of `plan` by `engine` from now on.
+    virtual void imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan,
+                              const DownloadEngine& engine) = 0;
+    // Every kRefreshPeriod while this port's download runs, so the times
+    // move on during the long delays.
+    virtual void refresh() = 0;
+    // Text about the port that is no part of the download's progress: the
+    // virtual device's verdict.
+    virtual void report(const std::string& text) = 0;
+    // The port is done. `reason` says why when no message box has (an image
+    // refused before the start).
+    virtual void ended(const PortEnd& end, const std::string& reason) = 0;
+
+protected:
+    const std::string& portName() const { return portName_; }
+
+private:
+    std::string portName_;
+};
+
+}  // namespace tavrin::cli

@@ -1,0 +1,23 @@
+#include "engine/time_left.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "protocol/download_states.h"
+#include "protocol/packets.h"
+
+namespace tavrin {
+
+double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock::TimePoint now) {
+    const std::optional<WorkerWait> wait = engine.CurrentWait();
+    if (!wait) return plan.estimatedSeconds;
+    const std::int32_t s = wait->state;
+    std::uint32_t blocksSent = 0;
+    if (s == state::kBootBlocks) blocksSent = std::uint32_t((engine.record().m_nSentInSection.load() + kMaxBlockData - 1) / kMaxBlockData);
+    if (s >= state::kFirstBlock && s < state::kEntryBreak) blocksSent = std::uint32_t(s - state::kFirstBlock);
+    const double waited = std::chrono::duration<double>(now - wait->since).count();
+    const double delay = std::chrono::duration<double>(DelayBeforeState(s)).count();
+    return std::max(0.0, SecondsRemaining(plan, s, blocksSent) - std::clamp(waited, 0.0, delay));
+}
+
+}  // namespace tavrin

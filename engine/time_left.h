@@ -1,0 +1,18 @@
+#pragma once
+// The time a download has left, counted down while the worker waits: the
+// plan's figure for the step the worker waits for, less the part of that
+// wait already gone. Every progress display asks it, so the command line and
+// the window agree, move during the long delays too, and are right however
+// seldom they ask.
+
+#include "engine/clock.h"
+#include "engine/download_engine.h"
+#include "engine/download_plan.h"
+
+namespace tavrin {
+
+// Seconds still to come at `now` for the download `engine` runs by `plan`;
+// the whole estimate before its worker has waited once.
+double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock::TimePoint now);
+
+}  // namespace tavrin

@@ -1,14 +1,24 @@
-// tavrin's window. Takes no arguments; one hidden option, --screenshot FILE,
-// saves a picture of the window as it first appears and exits.
+// tavrin's window. Takes no arguments but --version, which needs no display;
+// one hidden option, --screenshot FILE, saves a picture of the window as it
+// first appears and exits.
 
 #include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/main_dialog.h"
 #include "app/tavrin_app.h"
+#include "tavrin_version.h"
 
 int main(int argc, char** argv) {
+    // Before Qt starts, so it answers on a machine without a display too.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tavrin %s\n", tavrin::kVersion);
+        return 0;
+    }
     tavrin::CtavrinApp app(argc, argv);
 
     const QStringList arguments = app.arguments();

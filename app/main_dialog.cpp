@@ -24,6 +24,7 @@
 #include "app/serve_while_waiting.h"
 #include "engine/message_texts.h"
 #include "serial/system_serial_port.h"
+#include "tavrin_version.h"
 
 // The icon lives in a static library's resources, which the linker would
 // drop unless registered by hand.
@@ -89,7 +90,7 @@ CtavrinDlg::~CtavrinDlg() {
 
 void CtavrinDlg::CreateControls() {
     setObjectName(QString::fromLatin1(ids::kNameMainDialog));
-    setWindowTitle(QStringLiteral("tavrin v1.2.0.0"));
+    setWindowTitle(QStringLiteral("tavrin v") + QString::fromLatin1(kFourPartVersion));
     setSizeGripEnabled(false);
 
     const DialogBaseUnits units = BaseUnitsOf(font());

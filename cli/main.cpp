@@ -3,10 +3,12 @@
 #include "cli/commands.h"
 #include "cli/console_signals.h"
 #include "cli/exit_codes.h"
+#include "tavrin_version.h"
 
 int main(int argc, char** argv) {
     tavrin::cli::IgnoreBrokenPipes();
     CLI::App app{"tavrin-cli: write firmware images (.zpr) into devices over a serial line"};
+    app.set_version_flag("--version", std::string("tavrin-cli ") + tavrin::kVersion);
     app.require_subcommand(1);
     int exitCode = tavrin::cli::kExitOk;
     tavrin::cli::AddInfoCommand(app, exitCode);

@@ -14,14 +14,15 @@
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
-#include <climits>
 
 #include "app/about_dialog.h"
 #include "app/dialog_units.h"
 #include "app/image_filter.h"
 #include "app/message_box.h"
+#include "app/progress_display.h"
 #include "app/resource_ids.h"
 #include "app/serve_while_waiting.h"
+#include "engine/download_plan.h"
 #include "engine/message_texts.h"
 #include "serial/system_serial_port.h"
 #include "tavrin_version.h"
@@ -133,10 +134,8 @@ void CtavrinDlg::CreateControls() {
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QString::fromLatin1(ids::kNameProgress));
     m_progress->setGeometry(DialogRect(units, 19, 60, 249, 17));
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
     m_progress->setFocusPolicy(Qt::NoFocus);
+    m_pProgress = new ProgressDisplay(m_progress, *m_services.clock, this);
 
     m_stcStatus = new QLabel(this);
     m_stcStatus->setObjectName(QString::fromLatin1(ids::kNameStatic));
@@ -254,9 +253,15 @@ void CtavrinDlg::OnBnClickedDownload() {
         CheckIdle();
         return;
     }
+    const StateRecord& record = m_pEngine->record();
+    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
+    m_pProgress->beginStart(plan);
     StartResult result = StartResult::Busy;
     CallEngine([this, &result] { result = m_pEngine->StartDownload(); });
-    if (result == StartResult::Started) {
+    if (result != StartResult::Started) {
+        m_pProgress->undoStart();
+    } else {
+        m_pProgress->follow(plan, *m_pEngine);
         m_bDownloadRun = true;
         m_btnOpen->setEnabled(false);
         CheckIdle();
@@ -300,6 +305,7 @@ void CtavrinDlg::ShowIdle() {
         // moved the focus on to the path box, where Enter would close the
         // window. It goes back, so Enter starts the next download.
         m_bDownloadRun = false;
+        m_pProgress->end(m_pEngine->Outcome() == DownloadOutcome::Complete);
         if (m_btnDownload->isEnabled())
             m_btnDownload->setFocus();
     }
@@ -349,21 +355,11 @@ void CtavrinDlg::setStatusText(const std::string& text) {
 }
 
 void CtavrinDlg::setProgressRange(std::uint32_t high) {
-    OnWindowThread([this, high] {
-        m_nProgressShift = 0;
-        while ((high >> m_nProgressShift) > static_cast<std::uint32_t>(INT_MAX))
-            ++m_nProgressShift;
-        m_progress->setRange(0, static_cast<int>(high >> m_nProgressShift));
-    });
+    OnWindowThread([this, high] { m_pProgress->setRange(high); });
 }
 
 void CtavrinDlg::setProgressPosition(std::uint32_t position) {
-    OnWindowThread([this, position] {
-        // Like the classic control, a position outside the range is clamped.
-        const std::uint32_t scaled = position >> m_nProgressShift;
-        const int value = static_cast<int>(std::min<std::uint32_t>(scaled, static_cast<std::uint32_t>(m_progress->maximum())));
-        m_progress->setValue(std::max(value, m_progress->minimum()));
-    });
+    OnWindowThread([this, position] { m_pProgress->setPosition(position); });
 }
 
 void CtavrinDlg::enableDownloadButton(bool enabled) {

@@ -25,6 +25,8 @@ class QPushButton;
 
 namespace tavrin {
 
+class ProgressDisplay;
+
 // Everything the window takes from outside itself. Tests replace any part;
 // DefaultDialogServices() gives the real ones.
 struct DialogServices {
@@ -115,8 +117,7 @@ private:
     QPushButton* m_btnQuit = nullptr;
     QAction* m_pAboutAction = nullptr;
 
-    // The progress bar counts in int; ranges above INT_MAX are shifted down.
-    int m_nProgressShift = 0;
+    ProgressDisplay* m_pProgress = nullptr;
     bool m_bInEngineCall = false;
     // A download was started and the window has not turned idle since.
     bool m_bDownloadRun = false;

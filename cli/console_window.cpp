@@ -5,16 +5,6 @@
 #include "engine/time_left.h"
 
 namespace tavrin::cli {
-namespace {
-
-std::string clockText(double seconds) {
-    const long s = seconds < 0 ? 0 : long(seconds + 0.5);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
-
-}  // namespace
 
 ConsoleWindow::ConsoleWindow(ConsoleDisplay& display, Clock& clock, std::size_t index, std::string label,
                              std::string portName)
@@ -62,10 +52,10 @@ void ConsoleWindow::drawProgress() {
     const double elapsed = std::chrono::duration<double>(now - started_).count();
     const double left = engine_ ? SecondsLeft(plan_, *engine_, now) : 0;
     const std::uint32_t shown = position_ > range_ ? range_ : position_;
-    const int percent = range_ == 0 ? 0 : int(std::uint64_t(shown) * 100 / range_);
+    const int percent = PercentOf(shown, range_);
     char text[160];
     std::snprintf(text, sizeof text, "%3d%%  %u/%u bytes  %s elapsed  %s left", percent, shown, range_,
-                  clockText(elapsed).c_str(), clockText(left).c_str());
+                  MinutesAndSeconds(elapsed).c_str(), MinutesAndSeconds(left).c_str());
     display_.progress(index_, labelled(text), percent / 10);
 }
 

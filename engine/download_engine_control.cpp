@@ -75,6 +75,12 @@ StartResult DownloadEngine::StartDownload() {
     imageIdentity_ = *after;
 
     if (!OpenFirstSession(*port, S100E)) return StartResult::OpenFailed;
+    {
+        // The last run's wait is over: until this run's worker waits, the
+        // time left is the whole estimate.
+        std::lock_guard lock(waitMutex_);
+        wait_.reset();
+    }
     r.m_nState = r.m_bHasBoot ? state::kBootErase : r.m_bFamilyMatch ? state::kEntryBreak : state::kSignature;
     r.m_nSection = 0;
     r.m_nSentInSection = 0;

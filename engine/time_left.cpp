@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "protocol/download_states.h"
 #include "protocol/packets.h"
@@ -18,6 +19,18 @@ double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock
     const double waited = std::chrono::duration<double>(now - wait->since).count();
     const double delay = std::chrono::duration<double>(DelayBeforeState(s)).count();
     return std::max(0.0, SecondsRemaining(plan, s, blocksSent) - std::clamp(waited, 0.0, delay));
+}
+
+int PercentOf(std::uint32_t position, std::uint32_t range) {
+    if (range == 0) return 0;
+    return int(std::uint64_t(std::min(position, range)) * 100 / range);
+}
+
+std::string MinutesAndSeconds(double seconds) {
+    const long s = seconds < 0 ? 0 : long(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
 }
 
 }  // namespace tavrin

@@ -5,6 +5,9 @@
 // the window agree, move during the long delays too, and are right however
 // seldom they ask.
 
+#include <cstdint>
+#include <string>
+
 #include "engine/clock.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
@@ -14,5 +17,12 @@ namespace tavrin {
 // Seconds still to come at `now` for the download `engine` runs by `plan`;
 // the whole estimate before its worker has waited once.
 double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock::TimePoint now);
+
+// Whole percent of `range` that `position` is, rounded down; a position past
+// the range is the whole, an empty range 0.
+int PercentOf(std::uint32_t position, std::uint32_t range);
+
+// "m:ss", to the nearest second; a negative time is 0:00.
+std::string MinutesAndSeconds(double seconds);
 
 }  // namespace tavrin

@@ -147,9 +147,11 @@ void DownloadTest::wholeDownloadOnAPtyIsFollowedByBarAndStatus() {
     QList<int> values;
     for (const auto& args : positions)
         values << args.first().toInt();
-    QCOMPARE(values, (QList<int>{1024, 1500, 2200}));
-    // The range is the image's payload length, which counts the section table too.
+    // The range is the image's payload length, which counts the section table
+    // too: the blocks end short of it, and completion fills the bar.
     QCOMPARE(c.progress->maximum(), 2200 + 2 * 16);
+    QCOMPARE(values, (QList<int>{1024, 1500, 2200, 2232}));
+    QCOMPARE(c.progress->text(), QStringLiteral("100%"));
 
     QTRY_VERIFY(reader.bytes().contains("END"));
     const QByteArray wire = reader.bytes();

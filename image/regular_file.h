@@ -46,8 +46,10 @@ public:
     std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
 
 private:
-    RegularFile(int fd, const FileIdentity& identity) : fd_(fd), identity_(identity) {}
-    int fd_;
+    // A file descriptor on POSIX, a HANDLE on Windows; -1 when there is none.
+    using Native = std::intptr_t;
+    RegularFile(Native native, const FileIdentity& identity) : native_(native), identity_(identity) {}
+    Native native_;
     FileIdentity identity_;
 };
 

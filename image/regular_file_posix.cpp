@@ -38,15 +38,17 @@ std::optional<RegularFile> RegularFile::Open(const std::string& path, std::strin
 }
 
 RegularFile::~RegularFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (native_ >= 0) ::close(static_cast<int>(native_));
 }
 
-RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(other.fd_), identity_(other.identity_) { other.fd_ = -1; }
+RegularFile::RegularFile(RegularFile&& other) noexcept : native_(other.native_), identity_(other.identity_) {
+    other.native_ = -1;
+}
 
 std::size_t RegularFile::readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, out + done, count - done, off_t(offset + done));
+        const ssize_t got = ::pread(static_cast<int>(native_), out + done, count - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += std::size_t(got);

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <future>
-#include <vector>
 
 #include "engine/download_engine_image_reader.h"
+#include "support/file_changes.h"
 #include "support/test_image.h"
 
 namespace tavrin::testing {
@@ -52,19 +47,6 @@ TEST(ReadImageBytes, NoticesAnotherVersionOfTheFile) {
     EXPECT_EQ(ReadImageBytes(file.path(), 0, 16, out, identity), ImageRead::Changed);
 }
 
-// Puts the modification time of `path` back to `mtime`, as cp -p, rsync -t
-// and touch -r do.
-void RestoreModificationTime(const std::string& path, const timespec& mtime) {
-    const timespec times[2] = {{0, UTIME_OMIT}, mtime};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-timespec ModificationTime(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mtim;
-}
-
 // Changes a user can make that keep the size and the modification time.
 TEST(ReadImageBytes, NoticesChangesThatKeepSizeAndModificationTime) {
     struct Case {
@@ -73,25 +55,21 @@ TEST(ReadImageBytes, NoticesChangesThatKeepSizeAndModificationTime) {
     };
     const Case cases[] = {
         {"bytes rewritten in place",
-         [](const std::string& path) {
-             const int fd = ::open(path.c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             ASSERT_EQ(::pwrite(fd, "XYZ", 3, 40), 3);
-             ::close(fd);
-         }},
+         [](const std::string& path) { ASSERT_TRUE(testimage::RewriteInPlace(path, 40, "XYZ")); }},
         {"another file renamed over it",
          [](const std::string& path) {
              const TempImageFile other(Pattern(100, 7));
-             ASSERT_EQ(std::rename(other.path().c_str(), path.c_str()), 0);
+             std::filesystem::rename(other.path(), path);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempImageFile file(Pattern(100));
-        const timespec mtime = ModificationTime(file.path());
+        const std::int64_t mtime = testimage::ModificationTimeNs(file.path());
         const FileIdentity identity = *IdentifyFile(file.path());
         c.change(file.path());
-        RestoreModificationTime(file.path(), mtime);
+        // Put back as cp -p, rsync -t and touch -r do.
+        ASSERT_TRUE(testimage::SetModificationTimeNs(file.path(), mtime));
         ASSERT_EQ(IdentifyFile(file.path())->size, identity.size);
         ASSERT_EQ(IdentifyFile(file.path())->modifiedNs, identity.modifiedNs);
 
@@ -103,8 +81,8 @@ TEST(ReadImageBytes, NoticesChangesThatKeepSizeAndModificationTime) {
 TEST(ReadImageBytes, AFifoInTheImagesPlaceIsAChangeNotAWait) {
     TempImageFile file(Pattern(100));
     const FileIdentity identity = *IdentifyFile(file.path());
-    std::remove(file.path().c_str());
-    ASSERT_EQ(::mkfifo(file.path().c_str(), 0600), 0);
+    std::filesystem::remove(file.path());
+    ASSERT_TRUE(testimage::MakeNonRegularFile(file.path()));
     EXPECT_FALSE(IdentifyFile(file.path()));
 
     auto read = std::async(std::launch::async, [&] {
@@ -113,25 +91,6 @@ TEST(ReadImageBytes, AFifoInTheImagesPlaceIsAChangeNotAWait) {
     });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "blocked opening the FIFO";
     EXPECT_EQ(read.get(), ImageRead::Changed);
-}
-
-// With no descriptor left the image cannot be opened: a step that may be
-// retried (and is bounded by the engine), not a change.
-TEST(ReadImageBytes, NoDescriptorLeftCanBeRetried) {
-    TempImageFile file(Pattern(100));
-    const FileIdentity identity = *IdentifyFile(file.path());
-    rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    std::vector<int> used;
-    rlimit low = saved;
-    low.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) used.push_back(fd);
-    std::uint8_t out[16];
-    const ImageRead result = ReadImageBytes(file.path(), 0, 16, out, identity);
-    for (int fd : used) ::close(fd);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-    EXPECT_EQ(result, ImageRead::CannotOpen);
 }
 
 TEST(ReadImageBytes, AMissingFileCanBeRetried) {

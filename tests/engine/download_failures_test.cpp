@@ -3,18 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
 #include "support/engine_rig.h"
+#include "support/file_changes.h"
 
 namespace tavrin::testing {
 namespace {
@@ -145,13 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
     Engine, ImageChangedDuringDownload,
     ::testing::Values(
         // Cut short: the next block would run past the end.
-        ChangeCase{"Truncated", [](const TempImageFile& f) { ::truncate(f.path().c_str(), 1500); }},
+        ChangeCase{"Truncated", [](const TempImageFile& f) { std::filesystem::resize_file(f.path(), 1500); }},
         // Same bytes, new modification time.
         ChangeCase{"Touched",
-                   [](const TempImageFile& f) {
-                       struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
-                       ::utimensat(AT_FDCWD, f.path().c_str(), times, 0);
-                   }},
+                   [](const TempImageFile& f) { testimage::SetModificationTimeNs(f.path(), 1'000'000'000); }},
         ChangeCase{"Grown",
                    [](const TempImageFile& f) {
                        std::FILE* out = std::fopen(f.path().c_str(), "ab");
@@ -161,19 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Size and modification time kept, as cp -p, rsync -t or touch -r leave them.
         ChangeCase{"RewrittenInPlaceWithItsTimePutBack",
                    [](const TempImageFile& f) {
-                       struct stat before {};
-                       ::stat(f.path().c_str(), &before);
-                       const int fd = ::open(f.path().c_str(), O_WRONLY);
-                       ASSERT_EQ(::pwrite(fd, "\xA5", 1, 2000), 1);
-                       ::close(fd);
-                       const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-                       ::utimensat(AT_FDCWD, f.path().c_str(), times, 0);
+                       const std::int64_t before = testimage::ModificationTimeNs(f.path());
+                       ASSERT_TRUE(testimage::RewriteInPlace(f.path(), 2000, "\xA5"));
+                       testimage::SetModificationTimeNs(f.path(), before);
                    }},
         // Opening a FIFO for reading would wait for a writer for ever.
         ChangeCase{"ReplacedByAFifo",
                    [](const TempImageFile& f) {
-                       std::remove(f.path().c_str());
-                       ::mkfifo(f.path().c_str(), 0600);
+                       std::filesystem::remove(f.path());
+                       testimage::MakeNonRegularFile(f.path());
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -183,15 +174,16 @@ INSTANTIATE_TEST_SUITE_P(
 class ImageInItsOwnFolder {
 public:
     explicit ImageInItsOwnFolder(const Bytes& content) {
-        std::string pattern = ::testing::TempDir() + "tavrin-folder-XXXXXX";
-        folder_ = ::mkdtemp(pattern.data()) ? pattern : "";
+        const TempImageFile unique({});  // a name nobody else uses, for the folder
+        folder_ = unique.path() + ".folder";
+        std::filesystem::create_directory(folder_);
         path_ = folder_ + "/image.zpr";
         std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
                                                      std::streamsize(content.size()));
     }
     ~ImageInItsOwnFolder() {
-        std::remove(path_.c_str());
-        ::rmdir(folder_.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
     const std::string& path() const { return path_; }
     bool hide() const { return std::rename(folder_.c_str(), (folder_ + ".away").c_str()) == 0; }

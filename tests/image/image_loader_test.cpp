@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -103,7 +102,7 @@ TEST(LoadImage, FileShorterThanItsPayloadIsAMismatchWithoutReadingIt) {
     Bytes image = plainImage();
     Put32(image, 0, 0xFFFFFF00);
     TempFile file(image);
-    ASSERT_EQ(::truncate(file.path().c_str(), off_t(kSparseFileSize)), 0);
+    std::filesystem::resize_file(file.path(), kSparseFileSize);
 
     const std::uint64_t before = BytesReadSoFar();
     const ImageLoad load = LoadImage(file.path());

@@ -194,17 +194,9 @@ bool CtavrinDlg::OnInitDialog() {
 }
 
 void CtavrinDlg::FillPortList() {
-    QStringList names;
-    for (int i = 1; i <= 8; ++i)
-        names << QStringLiteral("COM%1").arg(i);
-    for (const PortInfo& port : m_services.listPorts())
-        names << QString::fromStdString(port.name);
-    names.removeDuplicates();
-    // A sorted list, as the classic sorted combo box orders it.
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     m_cbPort->clear();
-    m_cbPort->addItems(names);
+    for (const std::string& name : PortListItems(m_services.listPorts()))
+        m_cbPort->addItem(QString::fromStdString(name));
     m_cbPort->setCurrentIndex(0);
 }
 

@@ -33,4 +33,10 @@ std::string MinutesAndSeconds(double seconds) {
     return text;
 }
 
+std::string ProgressBarText(std::uint32_t position, std::uint32_t range, std::optional<double> secondsLeft) {
+    std::string text = std::to_string(PercentOf(position, range)) + "%";
+    if (secondsLeft) text += "  " + MinutesAndSeconds(*secondsLeft) + " left";
+    return text;
+}
+
 }  // namespace tavrin

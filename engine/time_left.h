@@ -6,6 +6,7 @@
 // seldom they ask.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/clock.h"
@@ -24,5 +25,9 @@ int PercentOf(std::uint32_t position, std::uint32_t range);
 
 // "m:ss", to the nearest second; a negative time is 0:00.
 std::string MinutesAndSeconds(double seconds);
+
+// The progress bar's text in both windows: "42%", and "42%  1:05 left" while
+// a download runs (`secondsLeft` given).
+std::string ProgressBarText(std::uint32_t position, std::uint32_t range, std::optional<double> secondsLeft);
 
 }  // namespace tavrin

@@ -22,6 +22,10 @@ std::string DevicePathForPortName(const std::string& portName);
 // ACM adapters, ttyS ports with hardware behind them), sorted by name.
 std::vector<PortInfo> ListPorts();
 
+// The port list's items, as a sorted list box orders them: "COM1" ... "COM8"
+// and the names of `machinePorts`, each once, ordered ignoring case.
+std::vector<std::string> PortListItems(const std::vector<PortInfo>& machinePorts);
+
 // The same list read from a sysfs tree and a /dev given by their roots, so the
 // scan can be tried on trees built for the purpose.
 std::vector<PortInfo> ListPortsUnder(const std::filesystem::path& sysRoot,

@@ -123,5 +123,11 @@ TEST(TimeLeft, MinutesAndSecondsRoundToTheNearestSecond) {
     for (const Case& c : cases) EXPECT_EQ(MinutesAndSeconds(c.seconds), c.text) << c.seconds;
 }
 
+TEST(TimeLeft, BarTextShowsTheTimeLeftOnlyWhileADownloadRuns) {
+    EXPECT_EQ(ProgressBarText(1024, 2232, std::nullopt), "45%");
+    EXPECT_EQ(ProgressBarText(1024, 2232, 65.2), "45%  1:05 left");
+    EXPECT_EQ(ProgressBarText(2232, 2232, 0.0), "100%  0:00 left");
+}
+
 }  // namespace
 }  // namespace tavrin::testing

@@ -1,0 +1,289 @@
+// Download, Cancel and Test on the Windows window, driven by BM_CLICK with a
+// fake port in virtual time the test holds at the worker's waits: the bar and
+// the status line following, "STOP?" answered both ways, the busy window's
+// refusals, failures back to idle, Enter on the focused button, and the
+// worker's window operations while the window's thread waits on the engine.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/message_texts.h"
+#include "window_rig_windows.h"
+#include "winapp/resource.h"
+#include "winapp/wide_text_windows.h"
+
+namespace tavrin::wintest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BuildTestImage;
+using testing::Pattern;
+
+testing::Bytes PlainImage(std::size_t first = 1500, std::size_t second = 700) {
+    return BuildTestImage({"PLAIN", std::nullopt, {{0x08010000, Pattern(first, 1)}, {0x08020000, Pattern(second, 9)}}});
+}
+
+int BarRange(WindowRig& rig) { return int(::SendMessageW(rig.item(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0)); }
+
+// Every text the status line and every position the bar is given, in order,
+// as the control receives them.
+class ControlSpy {
+public:
+    ControlSpy(HWND status, HWND bar) : status_(status), bar_(bar) {
+        ::SetWindowSubclass(status_, Record, 1, reinterpret_cast<DWORD_PTR>(this));
+        ::SetWindowSubclass(bar_, Record, 2, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~ControlSpy() {
+        ::RemoveWindowSubclass(status_, Record, 1);
+        ::RemoveWindowSubclass(bar_, Record, 2);
+    }
+    std::vector<std::string> statuses;  // without repeats
+    std::vector<int> positions;
+
+private:
+    static LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+        auto* spy = reinterpret_cast<ControlSpy*>(self);
+        if (message == WM_SETTEXT && window == spy->status_) {
+            const std::string text = Utf8(reinterpret_cast<const wchar_t*>(lParam));
+            if (spy->statuses.empty() || spy->statuses.back() != text) spy->statuses.push_back(text);
+        }
+        if (message == PBM_SETPOS && window == spy->bar_) {
+            if (spy->positions.empty() || spy->positions.back() != int(wParam)) spy->positions.push_back(int(wParam));
+        }
+        return ::DefSubclassProc(window, message, wParam, lParam);
+    }
+    HWND status_, bar_;
+};
+
+TEST(WindowsDownload, WholeDownloadIsFollowedByBarAndStatusThenIdleWithFocusOnDownload) {
+    WindowRig rig;
+    rig.loadImage(PlainImage());
+    ControlSpy spy(rig.item(IDC_STATIC), rig.item(IDC_PROGRESS));
+    rig.clock->hold(true);
+    rig.click(IDC_DOWNLOAD);
+    EXPECT_TRUE(rig.busy());
+    ASSERT_TRUE(rig.awaitHeldWait());
+    // The time left counts down from the first wait on.
+    EXPECT_NE(rig.window->progressText().find(" left"), std::string::npos) << rig.window->progressText();
+    rig.clock->hold(false);
+    rig.clock->release();
+
+    ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy() && rig.idle(); }));
+    EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    EXPECT_EQ(spy.statuses, (std::vector<std::string>{"PD...", "Start...", "Downloading... 1/2", "Downloading... 2/2",
+                                                      "Waitting for Reset...", "Download Complete!"}));
+    EXPECT_EQ(rig.text(IDC_STATIC), "Download Complete!");
+    // The range is the payload length, which counts the section table too:
+    // the blocks end short of it, and completion fills the bar.
+    const int range = int(rig.window->engine().record().m_nDownloadTotal);
+    EXPECT_EQ(BarRange(rig), range);
+    EXPECT_EQ(spy.positions, (std::vector<int>{0, 1024, 1500, 2200, range}));
+    EXPECT_EQ(rig.window->progressText(), "100%");
+    EXPECT_TRUE(rig.user.messages().empty());
+    EXPECT_EQ(rig.focusId(), IDC_DOWNLOAD);  // Enter starts the next one
+
+    const auto writes = rig.port->writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(std::string(writes.front().bytes.begin(), writes.front().bytes.begin() + 10), "ZEPRAPLAIN");
+    EXPECT_EQ(std::string(writes.back().bytes.begin(), writes.back().bytes.begin() + 3), "END");
+}
+
+TEST(WindowsDownload, CancelAnsweredCancelGoesOnAndOkStops) {
+    WindowRig rig;
+    rig.loadImage(PlainImage(3000));
+    rig.clock->hold(true);
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.awaitHeldWait());
+
+    rig.user.answer(MessageAnswer::Cancel);
+    rig.click(IDC_DOWNLOAD);
+    EXPECT_EQ(rig.user.messages(), std::vector<std::string>{"STOP?"});
+    EXPECT_TRUE(rig.window->engine().IsBusy());
+    EXPECT_TRUE(rig.busy());
+
+    rig.clock->release();  // the download goes on: the next step sends
+    ASSERT_TRUE(rig.awaitHeldWait());
+    ASSERT_FALSE(rig.port->writes().empty());
+    const std::size_t sent = rig.port->writes().size();
+
+    rig.user.answer(MessageAnswer::Ok);
+    rig.click(IDC_DOWNLOAD);
+    EXPECT_EQ(rig.user.messages(), (std::vector<std::string>{"STOP?", "STOP?"}));
+    EXPECT_TRUE(rig.user.messagesOwnedByWindow());
+    EXPECT_FALSE(rig.port->isOpen());
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
+    EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Cancelled);
+    rig.clock->hold(false);
+    rig.pumpFor(50ms);
+    EXPECT_EQ(rig.port->writes().size(), sent);
+}
+
+TEST(WindowsDownload, TestSendsTheTestCodeAndChangesNoControl) {
+    WindowRig rig;
+    rig.click(IDC_TEST);
+    ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy(); }));
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.text(IDC_STATIC) == "Send Test Code !"; }));
+    const auto writes = rig.port->writes();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(std::string(writes[0].bytes.begin(), writes[0].bytes.end()), "ZEPRA COMM TEST ");
+    EXPECT_EQ(writes[0].setting, (LineSetting{115200, Parity::Odd}));
+    EXPECT_FALSE(rig.port->isOpen());
+    EXPECT_EQ(rig.text(IDC_DOWNLOAD), "Download");
+    EXPECT_FALSE(rig.enabled(IDC_DOWNLOAD));  // still no image
+    EXPECT_TRUE(rig.enabled(IDCANCEL) && rig.enabled(IDC_PORT) && rig.enabled(IDC_OPEN));
+    EXPECT_TRUE(rig.user.messages().empty());
+}
+
+TEST(WindowsDownload, BusyWindowRefusesToCloseAndIgnoresTestAndOpen) {
+    WindowRig rig;
+    const std::string path = rig.loadImage(PlainImage(100, 10));
+    rig.clock->hold(true);
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.awaitHeldWait());
+
+    // The frame's close, Esc, Enter on the path box, and the commands themselves.
+    ::SendMessageW(rig.hwnd(), WM_CLOSE, 0, 0);
+    ::PostMessageW(rig.item(IDC_TEST), WM_KEYDOWN, VK_ESCAPE, 0);
+    ::SetFocus(rig.item(IDC_IMAGE_PATH));
+    ::PostMessageW(rig.item(IDC_IMAGE_PATH), WM_KEYDOWN, VK_RETURN, 0);
+    rig.pumpFor(50ms);
+    ::SendMessageW(rig.hwnd(), WM_COMMAND, IDCANCEL, 0);
+    ::SendMessageW(rig.hwnd(), WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(rig.window->IsClosed());
+    EXPECT_EQ(rig.user.beeps(), 5);  // every refusal is heard
+
+    const int opens = rig.port->opens();
+    rig.click(IDC_TEST);
+    rig.window->OnBnClickedTest();
+    EXPECT_EQ(rig.port->opens(), opens);
+    EXPECT_FALSE(rig.enabled(IDC_OPEN));
+    rig.user.chooseFiles({L"C:\\another.zpr"});
+    rig.window->OnBnClickedOpen();
+    EXPECT_EQ(rig.text(IDC_IMAGE_PATH), path);
+    EXPECT_TRUE(rig.user.messages().empty());
+    EXPECT_TRUE(rig.busy());
+
+    rig.user.answer(MessageAnswer::Ok);
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
+    rig.click(IDCANCEL);
+    EXPECT_TRUE(rig.window->IsClosed());
+    EXPECT_EQ(rig.user.beeps(), 5);
+}
+
+TEST(WindowsDownload, FailuresReturnTheWindowToIdle) {
+    struct Case {
+        const char* name;
+        int button;
+        std::function<void(WindowRig&)> arrange;
+        const char* message;
+        const char* detail;  // under the text; nullptr: not checked
+    };
+    const std::vector<Case> cases = {
+        {"Download, typed name of no item", IDC_DOWNLOAD, [](WindowRig& r) { r.typePort("COM9"); },
+         text::kOpenFail, "No port is selected."},
+        {"Test, typed name of no item", IDC_TEST, [](WindowRig& r) { r.typePort("nothing"); }, text::kOpenFail,
+         "No port is selected."},
+        {"Download, port cannot open", IDC_DOWNLOAD, [](WindowRig& r) { r.port->failOpen(1); }, text::kOpenFail,
+         nullptr},
+        {"reopen at 115200 fails", IDC_DOWNLOAD, [](WindowRig& r) { r.port->failOpen(2); }, text::kOpenFail,
+         nullptr},
+        {"first write fails", IDC_DOWNLOAD, [](WindowRig& r) { r.port->failWrite(1); }, text::kWriteFail, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        rig.loadImage(PlainImage(100, 10));
+        c.arrange(rig);
+        rig.click(c.button);
+        ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy() && rig.idle(); }));
+        EXPECT_EQ(rig.user.messages(), std::vector<std::string>{c.message});
+        if (c.detail) {
+            EXPECT_EQ(rig.user.details(), std::vector<std::string>{c.detail});
+        }
+        EXPECT_TRUE(rig.user.messagesOwnedByWindow());
+        EXPECT_FALSE(rig.port->isOpen());
+
+        // The next press is a fresh start that runs to the end.
+        rig.selectPort("COM1");
+        rig.click(IDC_DOWNLOAD);
+        ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy() && rig.idle(); }));
+        EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+        EXPECT_EQ(rig.user.messages().size(), 1u);
+    }
+}
+
+TEST(WindowsDownload, EnterPressesTheFocusedButtonAndElsewhereCloses) {
+    WindowRig rig;
+    rig.loadImage(PlainImage(100, 10));
+    rig.clock->hold(true);
+    ::SendMessageW(rig.hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(rig.item(IDC_DOWNLOAD)), TRUE);
+    ::PostMessageW(rig.item(IDC_DOWNLOAD), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->engine().IsBusy(); }));
+    EXPECT_TRUE(rig.busy());
+    EXPECT_FALSE(rig.window->IsClosed());
+
+    rig.user.answer(MessageAnswer::Ok);
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
+    ::SendMessageW(rig.hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(rig.item(IDC_IMAGE_PATH)), TRUE);
+    ::PostMessageW(rig.item(IDC_IMAGE_PATH), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(rig.pumpUntil([&] { return rig.window->IsClosed(); }, 2s));
+    EXPECT_EQ(rig.user.beeps(), 0);
+}
+
+TEST(WindowsDownload, StopQuestionClosesWhenTheDownloadEndsMeanwhile) {
+    WindowRig rig;
+    rig.loadImage(PlainImage(100, 10));
+    rig.clock->hold(true);
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.awaitHeldWait());
+
+    // The real "STOP?" box comes up; while it waits for an answer the
+    // download runs to its end, and the window closes the box as Cancel.
+    rig.user.useRealMessageBoxes();
+    rig.user.onMessage([&](const std::string&) { rig.clock->hold(false); });
+    std::atomic<bool> done{false};
+    std::thread answerer([&] {
+        // Left open after 10 s: answered OK, which must stop nothing by then.
+        for (int i = 0; i < 1000 && !done; ++i) ::Sleep(10);
+        const HWND box = done ? nullptr : ::FindWindowW(L"#32770", L"tavrin");
+        if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    rig.click(IDC_DOWNLOAD);
+    done = true;
+    answerer.join();
+    EXPECT_EQ(rig.user.messages(), std::vector<std::string>{"STOP?"});
+    EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.text(IDC_STATIC), "Download Complete!");
+    EXPECT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
+}
+
+TEST(WindowsDownload, ClosingTheWindowDuringAWriteDoesNotHang) {
+    // The window goes while the worker is inside a write: the window's thread
+    // stops the engine and waits for the worker, and the worker, once its
+    // write returns, still changes the status line through the window.
+    WindowRig rig;
+    rig.loadImage(PlainImage(100, 10));
+    std::atomic<bool> inWrite{false}, closing{false};
+    rig.port->onWrite([&](const testing::WireWrite&) {
+        inWrite = true;
+        while (!closing) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(100ms);  // the window is now waiting for the port
+    });
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.pumpUntil([&] { return inWrite.load(); }));
+    closing = true;
+    rig.window.reset();  // hangs here if the worker's status change cannot get through
+    EXPECT_FALSE(rig.port->isOpen());
+}
+
+}  // namespace
+}  // namespace tavrin::wintest

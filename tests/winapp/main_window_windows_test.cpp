@@ -1,0 +1,189 @@
+// The Windows main window as its template makes it, and opening images:
+// controls, texts, places and tab order read back from the live dialog; the
+// port list; Open with the file dialog scripted.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/message_texts.h"
+#include "tavrin_version.h"
+#include "window_rig_windows.h"
+#include "winapp/resource.h"
+#include "winapp/wide_text_windows.h"
+
+namespace tavrin::wintest {
+namespace {
+
+using testing::BuildTestImage;
+using testing::Pattern;
+
+std::string WindowText(HWND window) {
+    wchar_t buffer[512] = {};
+    ::GetWindowTextW(window, buffer, 512);
+    return Utf8(buffer);
+}
+
+TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
+    WindowRig rig;
+    EXPECT_EQ(WindowText(rig.hwnd()), std::string("tavrin v") + kFourPartVersion);
+
+    struct Control {
+        int id;
+        const char* text;
+        RECT units;  // x, y, width, height in dialog units
+    };
+    const std::vector<Control> controls = {
+        {IDCANCEL, "Quit", {150, 97, 59, 20}},     {IDC_DOWNLOAD, "Download", {19, 97, 57, 20}},
+        {IDC_PORT, "COM1", {20, 13, 43, 0}},       {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},
+        {IDC_OPEN, "Open", {236, 34, 32, 16}},     {IDC_PROGRESS, "", {19, 60, 249, 17}},
+        {IDC_STATIC, "", {22, 81, 113, 16}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
+        {IDC_TEST, "Test", {84, 97, 59, 20}},
+    };
+    // The children in template order, which is the tab order.
+    std::vector<int> order;
+    for (HWND child = ::GetWindow(rig.hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        order.push_back(::GetDlgCtrlID(child));
+    std::vector<int> expected;
+    for (const Control& c : controls) expected.push_back(c.id);
+    EXPECT_EQ(order, expected);
+
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.id);
+        const HWND control = rig.item(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(WindowText(control), c.text);
+        // Each of the four figures converts on its own, as the dialog manager converts them.
+        RECT want = c.units;
+        ::MapDialogRect(rig.hwnd(), &want);
+        RECT got;
+        ::GetWindowRect(control, &got);
+        ::MapWindowPoints(nullptr, rig.hwnd(), reinterpret_cast<POINT*>(&got), 2);
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.top, want.top);
+        EXPECT_EQ(got.right - got.left, want.right);
+        if (c.id != IDC_PORT) {  // the combo box's height is its field's; the rest is its list
+            EXPECT_EQ(got.bottom - got.top, want.bottom);
+        }
+    }
+
+    const auto style = [&](int id) { return ::GetWindowLongW(rig.item(id), GWL_STYLE); };
+    EXPECT_TRUE(style(IDC_PORT) & CBS_SORT);
+    EXPECT_EQ(style(IDC_PORT) & 3, CBS_DROPDOWN);
+    EXPECT_TRUE(style(IDC_PRODUCT) & ES_READONLY);
+    EXPECT_TRUE(style(IDC_IMAGE_PATH) & ES_READONLY);
+    for (int id : {IDC_PROGRESS, IDC_STATIC}) EXPECT_FALSE(style(id) & WS_TABSTOP) << id;
+    for (int id : {IDCANCEL, IDC_DOWNLOAD, IDC_PORT, IDC_IMAGE_PATH, IDC_OPEN, IDC_PRODUCT, IDC_TEST})
+        EXPECT_TRUE(style(id) & WS_TABSTOP) << id;
+    const LONG frame = ::GetWindowLongW(rig.hwnd(), GWL_STYLE);
+    EXPECT_TRUE(frame & WS_THICKFRAME);
+    EXPECT_FALSE(frame & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(::GetWindowLongW(rig.hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+    EXPECT_FALSE(rig.enabled(IDC_DOWNLOAD));  // no image yet
+    EXPECT_EQ(rig.focusId(), IDCANCEL);
+    EXPECT_NE(::SendMessageW(rig.hwnd(), WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(::SendMessageW(rig.hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+TEST(WindowsMainWindow, ResourcesCarryTheStringsTheCodeLoads) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const auto load = [&](UINT id) {
+        wchar_t buffer[256] = {};
+        ::LoadStringW(instance, id, buffer, 256);
+        return Utf8(buffer);
+    };
+    EXPECT_EQ(load(IDS_ABOUTBOX), "&About tavrin...");
+    EXPECT_EQ(load(IDS_IMAGE_FILTER), "(*.zpr)|*.zpr;|(*.*)|*.*;|");
+    EXPECT_NE(::FindResourceW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), RT_GROUP_ICON), nullptr);
+    EXPECT_NE(::FindResourceW(instance, MAKEINTRESOURCEW(1), RT_MANIFEST), nullptr);
+}
+
+TEST(WindowsMainWindow, PortListHasComOneToEightAndTheMachinesPortsSorted) {
+    WindowRig rig({{"COM12", "", "USB Serial", ""}, {"COM3", "", "", ""}});
+    EXPECT_EQ(rig.portItems(), (std::vector<std::string>{"COM1", "COM12", "COM2", "COM3", "COM4", "COM5", "COM6",
+                                                         "COM7", "COM8"}));
+    EXPECT_EQ(rig.text(IDC_PORT), "COM1");
+    EXPECT_EQ(rig.window->selectedPortText(), "COM1");
+    rig.typePort("com1");  // the item's name in other letters is no item
+    EXPECT_EQ(rig.window->selectedPortText(), std::nullopt);
+    rig.typePort("COM12");
+    EXPECT_EQ(rig.window->selectedPortText(), "COM12");
+}
+
+TEST(WindowsMainWindow, OpenLoadsAnImageAndShowsItsPathAndProduct) {
+    WindowRig rig;
+    const std::string path = rig.loadImage(BuildTestImage({"VORTA M2", std::nullopt, {{0x08010000, Pattern(100)}}}));
+    const wchar_t filter[] = L"(*.zpr)\0*.zpr;\0(*.*)\0*.*;\0";  // and the array's own NUL ends it
+    EXPECT_EQ(rig.user.filters(), std::vector<std::wstring>{std::wstring(filter, std::size(filter))});
+    EXPECT_EQ(rig.text(IDC_IMAGE_PATH), path);
+    EXPECT_EQ(rig.text(IDC_PRODUCT), "VORTA M2");
+    EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
+    EXPECT_TRUE(rig.user.messages().empty());
+}
+
+TEST(WindowsMainWindow, AFailedOrCancelledOpenKeepsThePreviousImage) {
+    struct Case {
+        const char* name;
+        bool damaged;           // a file with a wrong checksum, else the dialog cancelled
+        const char* message;    // shown, or nullptr
+    };
+    const std::vector<Case> cases = {{"damaged image", true, text::kFileError}, {"dialog cancelled", false, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        const std::string first = rig.loadImage(BuildTestImage({"FIRST", std::nullopt, {{0x08010000, Pattern(50)}}}));
+        if (c.damaged) {
+            testing::Bytes image = BuildTestImage({"SECOND", std::nullopt, {{0x08010000, Pattern(50)}}});
+            image.back() ^= 0xFF;
+            rig.loadImage(image);
+        } else {
+            rig.click(IDC_OPEN);
+        }
+        EXPECT_EQ(rig.user.messages(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_TRUE(rig.user.messagesOwnedByWindow());
+        EXPECT_EQ(rig.text(IDC_IMAGE_PATH), first);
+        EXPECT_EQ(rig.text(IDC_PRODUCT), "FIRST");
+        EXPECT_EQ(rig.window->imagePath(), first);
+        EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
+    }
+}
+
+TEST(WindowsMainWindow, F1AndTheAboutCommandShowTheAboutBox) {
+    WindowRig rig;
+    // The About box is modal: a helper thread looks for it and closes it.
+    const auto closeAboutBox = [] {
+        for (int i = 0; i < 500; ++i) {
+            const HWND box = ::FindWindowW(L"#32770", L"About tavrin");
+            if (box && ::IsWindowVisible(box)) {
+                wchar_t line[64] = {};
+                ::GetDlgItemTextW(box, IDC_STATIC, line, 64);
+                const bool right = std::wstring(line) == L"tavrin, Version 1.11";
+                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return right;
+            }
+            ::Sleep(10);
+        }
+        return false;
+    };
+    for (const char* way : {"F1", "system command"}) {
+        SCOPED_TRACE(way);
+        bool shown = false;
+        std::thread closer([&] { shown = closeAboutBox(); });
+        if (std::string(way) == "F1") {
+            ::SetFocus(rig.item(IDC_TEST));
+            ::PostMessageW(rig.item(IDC_TEST), WM_KEYDOWN, VK_F1, 0);
+            rig.pumpFor(std::chrono::milliseconds(50));
+        } else {
+            ::SendMessageW(rig.hwnd(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+        }
+        closer.join();
+        EXPECT_TRUE(shown);
+        rig.pumpUntil([] { return !::FindWindowW(L"#32770", L"About tavrin"); }, std::chrono::seconds(5));
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::wintest

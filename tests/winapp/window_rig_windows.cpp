@@ -1,0 +1,182 @@
+#include "window_rig_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/message_texts.h"
+#include "winapp/message_box_windows.h"
+#include "winapp/resource.h"
+#include "winapp/wide_text_windows.h"
+
+namespace tavrin::wintest {
+
+void ScriptedUser::chooseFiles(const std::vector<std::wstring>& paths) {
+    std::lock_guard lock(mutex_);
+    files_.insert(files_.end(), paths.begin(), paths.end());
+}
+
+void ScriptedUser::answer(MessageAnswer answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(answer);
+}
+
+void ScriptedUser::onMessage(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+}
+
+void ScriptedUser::useRealMessageBoxes() {
+    std::lock_guard lock(mutex_);
+    realBoxes_ = true;
+}
+
+std::vector<std::string> ScriptedUser::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+std::vector<std::string> ScriptedUser::details() const {
+    std::lock_guard lock(mutex_);
+    return details_;
+}
+
+std::vector<std::wstring> ScriptedUser::filters() const {
+    std::lock_guard lock(mutex_);
+    return filters_;
+}
+
+bool ScriptedUser::messagesOwnedByWindow() const {
+    std::lock_guard lock(mutex_);
+    return ownedByWindow_;
+}
+
+int ScriptedUser::beeps() const {
+    std::lock_guard lock(mutex_);
+    return beeps_;
+}
+
+void ScriptedUser::install(DialogServices& services, DWORD windowThread) {
+    services.chooseImageFile = [this](HWND, const std::wstring& filter) {
+        std::lock_guard lock(mutex_);
+        filters_.push_back(filter);
+        if (files_.empty()) return std::wstring();
+        std::wstring file = files_.front();
+        files_.pop_front();
+        return file;
+    };
+    services.showMessage = [this, windowThread](HWND owner, const std::string& text, MessageButtons buttons,
+                                                const std::string& detail) {
+        std::function<void(const std::string&)> hook;
+        bool real = false;
+        MessageAnswer answer = MessageAnswer::Ok;
+        {
+            std::lock_guard lock(mutex_);
+            messages_.push_back(text);
+            details_.push_back(detail);
+            if (::GetCurrentThreadId() != windowThread || !owner || !::IsWindow(owner)) ownedByWindow_ = false;
+            hook = hook_;
+            real = realBoxes_;
+            if (!real && !answers_.empty()) {
+                answer = answers_.front();
+                answers_.pop_front();
+            }
+        }
+        if (hook) hook(text);
+        return real ? ShowMessageBox(owner, text, buttons, detail) : answer;
+    };
+    services.beep = [this] {
+        std::lock_guard lock(mutex_);
+        ++beeps_;
+    };
+}
+
+WindowRig::WindowRig(std::vector<PortInfo> machinePorts) {
+    DialogServices services;
+    auto fake = std::make_unique<testing::FakeSerialPort>(&time);
+    port = fake.get();
+    services.port = std::move(fake);
+    auto gated = std::make_unique<testing::GatedClock>(time);
+    clock = gated.get();
+    services.clock = std::move(gated);
+    services.listPorts = [machinePorts] { return machinePorts; };
+    user.install(services, ::GetCurrentThreadId());
+    window = std::make_unique<CtavrinDlg>(std::move(services));
+    EXPECT_TRUE(window->Create()) << "no window: is there a display (DISPLAY)?";
+    ::ShowWindow(hwnd(), SW_SHOW);
+    pumpFor(std::chrono::milliseconds(20));
+}
+
+WindowRig::~WindowRig() {
+    if (window) clock->hold(false);  // the clock goes with the window
+    window.reset();
+}
+
+void WindowRig::click(int id) { ::SendMessageW(item(id), BM_CLICK, 0, 0); }
+
+std::string WindowRig::text(int id) const {
+    wchar_t buffer[1024] = {};
+    ::GetWindowTextW(item(id), buffer, 1024);
+    return Utf8(buffer);
+}
+
+std::vector<std::string> WindowRig::portItems() const {
+    std::vector<std::string> items;
+    const HWND list = item(IDC_PORT);
+    const auto count = ::SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t buffer[512] = {};
+        ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+        items.push_back(Utf8(buffer));
+    }
+    return items;
+}
+
+void WindowRig::selectPort(const std::string& name) {
+    const HWND list = item(IDC_PORT);
+    const std::wstring wide = Wide(name);
+    LRESULT index = ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index == CB_ERR) index = ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void WindowRig::typePort(const std::string& text) {
+    const HWND list = item(IDC_PORT);
+    ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ::SetWindowTextW(list, Wide(text).c_str());
+}
+
+bool WindowRig::idle() const {
+    return text(IDC_DOWNLOAD) == text::kDownloadCaption && enabled(IDC_DOWNLOAD) && enabled(IDCANCEL) &&
+           enabled(IDC_PORT) && enabled(IDC_OPEN);
+}
+
+bool WindowRig::busy() const {
+    return text(IDC_DOWNLOAD) == text::kCancelCaption && !enabled(IDCANCEL) && !enabled(IDC_PORT) &&
+           !enabled(IDC_OPEN);
+}
+
+bool WindowRig::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) window->HandleMessage(msg);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+}
+
+void WindowRig::pumpFor(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
+}
+
+std::string WindowRig::loadImage(const testing::Bytes& image) {
+    files_.push_back(std::make_unique<testing::TempImageFile>(image));
+    const std::string& path = files_.back()->path();
+    user.chooseFiles({Wide(path)});
+    click(IDC_OPEN);
+    return path;
+}
+
+}  // namespace tavrin::wintest

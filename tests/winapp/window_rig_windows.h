@@ -1,0 +1,103 @@
+#pragma once
+// Driving the Windows main window in its own process: a scripted user in
+// front of it (file dialog, message boxes, beeps), a fake port and gated
+// virtual time behind it, and clicks, texts and states read the way another
+// program would, by the controls' identifiers.
+
+#include <windows.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/fake_serial_port.h"
+#include "support/gated_clock.h"
+#include "support/test_image.h"
+#include "winapp/main_dialog_windows.h"
+
+namespace tavrin::wintest {
+
+// What the window asked the user, and the answers it gets.
+class ScriptedUser {
+public:
+    void chooseFiles(const std::vector<std::wstring>& paths);  // one per Open; empty = cancelled
+    void answer(MessageAnswer answer);                         // queued; unscripted boxes answer Ok
+    // Runs in the message box, on the window's thread, before it answers.
+    void onMessage(std::function<void(const std::string&)> hook);
+    // From now on the window's real message boxes come up (after the hook),
+    // and whoever closes them answers.
+    void useRealMessageBoxes();
+
+    std::vector<std::string> messages() const;
+    std::vector<std::string> details() const;
+    std::vector<std::wstring> filters() const;
+    // True when every message box was shown on the window's thread and owned by it.
+    bool messagesOwnedByWindow() const;
+    int beeps() const;
+
+    void install(DialogServices& services, DWORD windowThread);
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::wstring> files_;
+    std::deque<MessageAnswer> answers_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> details_;
+    std::vector<std::wstring> filters_;
+    std::function<void(const std::string&)> hook_;
+    bool ownedByWindow_ = true;
+    bool realBoxes_ = false;
+    int beeps_ = 0;
+};
+
+// The window, made and shown, with a fake port (any name opens) and gated
+// virtual time behind it.
+struct WindowRig {
+    explicit WindowRig(std::vector<PortInfo> machinePorts = {});
+    ~WindowRig();
+
+    HWND hwnd() const { return window->GetSafeHwnd(); }
+    HWND item(int id) const { return ::GetDlgItem(hwnd(), id); }
+    // BM_CLICK, as a click on the button; returns when its handler has.
+    void click(int id);
+    std::string text(int id) const;
+    bool enabled(int id) const { return ::IsWindowEnabled(item(id)) != FALSE; }
+    int focusId() const { return ::GetDlgCtrlID(::GetFocus()); }
+    std::vector<std::string> portItems() const;
+    // Selects a list item (adding it first when it is not in the list).
+    void selectPort(const std::string& name);
+    // Puts `text` in the port list's field as typed, selecting no item.
+    void typePort(const std::string& text);
+
+    // "Download" on an enabled Download button; Quit, the port list and Open enabled.
+    bool idle() const;
+    // "Cancel"; Quit, the port list and Open disabled.
+    bool busy() const;
+
+    // Handles the thread's messages as the window's loop does until `done`
+    // holds or `timeout` has passed; returns done().
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void pumpFor(std::chrono::milliseconds time);
+    // The worker is held at a wait (the rig's clock holding), pumping meanwhile.
+    bool awaitHeldWait() {
+        return pumpUntil([this] { return clock->awaitHeldWait(std::chrono::milliseconds(0)); });
+    }
+
+    // Writes an image file, lets the user choose it and presses Open; returns its path.
+    std::string loadImage(const testing::Bytes& image);
+
+    VirtualClock time;
+    ScriptedUser user;
+    testing::FakeSerialPort* port = nullptr;
+    testing::GatedClock* clock = nullptr;
+    std::unique_ptr<CtavrinDlg> window;
+
+private:
+    std::vector<std::unique_ptr<testing::TempImageFile>> files_;
+};
+
+}  // namespace tavrin::wintest

@@ -1,0 +1,19 @@
+// tavrin.exe: the window on Windows, on the system's serial ports and clock.
+
+#include <windows.h>
+
+#include <memory>
+
+#include "serial/port_list.h"
+#include "serial/system_serial_port.h"
+#include "winapp/main_dialog_windows.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    tavrin::DialogServices services;
+    services.port = tavrin::CreateSystemSerialPort();
+    services.clock = std::make_unique<tavrin::SteadyClock>();
+    services.listPorts = tavrin::ListPorts;
+    tavrin::CtavrinDlg dialog(std::move(services));
+    dialog.DoModal();
+    return 0;
+}

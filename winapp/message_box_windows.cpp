@@ -1,0 +1,32 @@
+#include "winapp/message_box_windows.h"
+
+#include "winapp/wide_text_windows.h"
+
+namespace tavrin {
+
+namespace {
+
+BOOL CALLBACK CancelQuestion(HWND window, LPARAM owner) {
+    wchar_t className[16] = {};
+    ::GetClassNameW(window, className, 16);
+    const HWND cancel = ::GetDlgItem(window, IDCANCEL);
+    if (::GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) && std::wstring(className) == L"#32770" &&
+        cancel && ::IsWindowVisible(window))
+        ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+    return TRUE;
+}
+
+}  // namespace
+
+MessageAnswer ShowMessageBox(HWND owner, const std::string& text, MessageButtons buttons, const std::string& detail) {
+    const std::string shown = detail.empty() ? text : text + "\n\n" + detail;
+    const int answer = ::MessageBoxW(owner, Wide(shown).c_str(), L"tavrin",
+                                     buttons == MessageButtons::Ok ? MB_OK : MB_OKCANCEL);
+    return answer == IDOK ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+void CloseOpenQuestions(HWND owner) {
+    ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), CancelQuestion, reinterpret_cast<LPARAM>(owner));
+}
+
+}  // namespace tavrin

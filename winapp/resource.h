@@ -1,0 +1,25 @@
+// Identifiers of the Windows window's dialogs, controls, strings and icon,
+// for the resource script and the code alike (hence macros).
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDD_MAIN 102
+
+#define IDS_ABOUTBOX 101
+#define IDS_IMAGE_FILTER 102
+
+#define IDR_MAINFRAME 136
+
+#define IDM_ABOUTBOX 0x0010
+
+#define IDC_TEST 3
+#define IDC_DOWNLOAD 1001
+#define IDC_PORT 1002
+#define IDC_IMAGE_PATH 1003
+#define IDC_OPEN 1004
+#define IDC_PROGRESS 1005
+#define IDC_PRODUCT 1009
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

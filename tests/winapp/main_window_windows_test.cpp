@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +150,54 @@ TEST(WindowsMainWindow, AFailedOrCancelledOpenKeepsThePreviousImage) {
         EXPECT_EQ(rig.window->imagePath(), first);
         EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
     }
+}
+
+// One character drawn black on white in `font`, as its pixels.
+std::vector<std::uint32_t> Drawn(HFONT font, wchar_t character) {
+    constexpr int kSize = 40;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kSize, -kSize, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HDC dc = ::CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    const HGDIOBJ oldFont = ::SelectObject(dc, font);
+    RECT all{0, 0, kSize, kSize};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::TextOutW(dc, 2, 2, &character, 1);
+    ::GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> drawn(pixels, pixels + kSize * kSize);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return drawn;
+}
+
+TEST(WindowsMainWindow, ChineseTextShowsItsGlyphsNotBoxes) {
+    // "文件出错" in the dialog's font and in the message boxes' font: a font
+    // without the characters draws the same box for each, the box it draws
+    // for a character no font has.
+    WindowRig rig;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const HFONT messageFont = ::CreateFontIndirectW(&metrics.lfMessageFont);
+    const HFONT dialogFont = reinterpret_cast<HFONT>(::SendMessageW(rig.hwnd(), WM_GETFONT, 0, 0));
+    for (const HFONT font : {dialogFont, messageFont}) {
+        const std::vector<std::uint32_t> missing = Drawn(font, L'\xFFFF');
+        const std::wstring text = L"\x6587\x4EF6\x51FA\x9519";  // 文件出错
+        std::vector<std::vector<std::uint32_t>> glyphs;
+        for (const wchar_t c : text) {
+            glyphs.push_back(Drawn(font, c));
+            EXPECT_NE(glyphs.back(), missing) << "U+" << std::hex << int(c) << " is drawn as a box";
+        }
+        for (std::size_t i = 1; i < glyphs.size(); ++i) EXPECT_NE(glyphs[i], glyphs[0]) << i;
+    }
+    ::DeleteObject(messageFont);
 }
 
 TEST(WindowsMainWindow, F1AndTheAboutCommandShowTheAboutBox) {

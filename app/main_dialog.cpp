@@ -293,11 +293,11 @@ void CtavrinDlg::ShowIdle() {
     m_cbPort->setEnabled(true);
     m_btnOpen->setEnabled(true);
     if (m_bDownloadRun) {
+        m_bDownloadRun = false;
+        m_pProgress->end(m_pEngine->Outcome() == DownloadOutcome::Complete);
         // The Download button was disabled for a moment at the end, and Qt
         // moved the focus on to the path box, where Enter would close the
         // window. It goes back, so Enter starts the next download.
-        m_bDownloadRun = false;
-        m_pProgress->end(m_pEngine->Outcome() == DownloadOutcome::Complete);
         if (m_btnDownload->isEnabled())
             m_btnDownload->setFocus();
     }

@@ -1,5 +1,8 @@
 #include "app/tavrin_app.h"
 
+#include <QtGlobal>
+
+#include "app/application_fonts.h"
 #include "app/main_dialog.h"
 #include "tavrin_version.h"
 
@@ -12,6 +15,9 @@ CtavrinApp::CtavrinApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     // The window's own exec() ends the program, never the last-window rule.
     setQuitOnLastWindowClosed(false);
+    // Before any window: each takes the application font when it is made.
+    if (!UseTheProgramsFont())
+        qWarning("tavrin: the font for the window's Chinese texts could not be loaded");
 }
 
 bool CtavrinApp::InitInstance() {

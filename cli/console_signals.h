@@ -1,11 +1,12 @@
 #pragma once
 // Signals of the command line.
 //
-// Ctrl-C, SIGTERM and SIGHUP for the long-running commands: while a
-// StopSignals lives, those signals do not kill the process but call `onStop`
-// once, on a thread of its own. A closed terminal (SIGHUP) must not leave a
-// device half-written by a killed process any more than Ctrl-C may. Create it
-// before any other thread, so every thread inherits the blocked signals.
+// Ctrl-C, SIGTERM and SIGHUP for the long-running commands (on Windows
+// Ctrl-C, Ctrl-Break and the console closing): while a StopSignals lives,
+// those do not kill the process but call `onStop` once, on a thread of its
+// own. A closed terminal (SIGHUP) must not leave a device half-written by a
+// killed process any more than Ctrl-C may. Create it before any other thread,
+// so every thread inherits the blocked signals.
 
 #include <atomic>
 #include <functional>
@@ -26,6 +27,10 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
     bool received() const { return received_.load(); }
+    // What a stop signal does: calls `onStop` the first time only.
+    void stop() {
+        if (!received_.exchange(true) && onStop_) onStop_();
+    }
 
 private:
     std::function<void()> onStop_;

@@ -33,7 +33,7 @@ StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onSto
         for (;;) {
             int signal = 0;
             if (sigwait(&set, &signal) != 0 || signal == SIGUSR1) return;
-            if (!received_.exchange(true) && onStop_) onStop_();
+            stop();
         }
     });
 }

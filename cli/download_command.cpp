@@ -141,7 +141,9 @@ int runDownload(const DownloadOptions& o) {
 void AddDownloadCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<DownloadOptions>();
     CLI::App* cmd = app.add_subcommand("download", "Write an image into the device on each port, all at once");
-    cmd->add_option("--port", options->ports, "Serial port (COM1 ... COM8, a device path, or \"virtual\"); may repeat")
+    cmd->add_option("--port", options->ports,
+                    "Serial port (COM1 ... COM8 or a device path; on Windows COM1 ... COM256), "
+                    "or \"virtual\" (Linux only); may repeat")
         ->required()
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

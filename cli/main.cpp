@@ -3,13 +3,17 @@
 #include "cli/commands.h"
 #include "cli/console_signals.h"
 #include "cli/exit_codes.h"
+#include "cli/terminal.h"
 #include "tavrin_version.h"
 
 int main(int argc, char** argv) {
     tavrin::cli::IgnoreBrokenPipes();
+    tavrin::cli::UseUtf8Console();
     CLI::App app{"tavrin-cli: write firmware images (.zpr) into devices over a serial line"};
     app.set_version_flag("--version", std::string("tavrin-cli ") + tavrin::kVersion);
     app.require_subcommand(1);
+    // CLI11 reads /x as an option on Windows; here it is a path (/tmp/a.zpr).
+    app.allow_windows_style_options(false);
     int exitCode = tavrin::cli::kExitOk;
     tavrin::cli::AddInfoCommand(app, exitCode);
     tavrin::cli::AddPackCommand(app, exitCode);

@@ -21,7 +21,11 @@ public:
     // Nothing, and why in `error`, when the temporary file cannot be made.
     static std::optional<OutputFile> Create(const std::string& output, std::string& error);
     ~OutputFile();  // removes the temporary file unless committed
-    OutputFile(OutputFile&& other) noexcept;
+    OutputFile(OutputFile&& other) noexcept
+        : stream_(other.stream_), temp_(std::move(other.temp_)), output_(std::move(other.output_)) {
+        other.stream_ = nullptr;
+        other.temp_.clear();
+    }
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

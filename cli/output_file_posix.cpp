@@ -42,12 +42,6 @@ std::optional<OutputFile> OutputFile::Create(const std::string& output, std::str
     return OutputFile(stream, std::move(temp), output);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(other.stream_), temp_(std::move(other.temp_)), output_(std::move(other.output_)) {
-    other.stream_ = nullptr;
-    other.temp_.clear();
-}
-
 OutputFile::~OutputFile() {
     if (stream_) std::fclose(stream_);
     if (!temp_.empty()) ::unlink(temp_.c_str());

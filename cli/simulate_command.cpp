@@ -79,7 +79,8 @@ int runSimulate(const SimulateOptions& o) {
 void AddSimulateCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<SimulateOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "simulate", "Play a device on a new pseudo-terminal (its path is the first line printed) until End");
+        "simulate",
+        "Play a device on a new pseudo-terminal (its path is the first line printed) until End (Linux only)");
     cmd->add_option("--expect", options->expect, "Image the device should receive; exit 0 only on a byte-for-byte match")
         ->check(CLI::ExistingFile);
     cmd->add_option("--out", options->outDir, "Directory to write the received boot section and sections into");

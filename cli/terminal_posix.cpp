@@ -6,4 +6,6 @@ namespace tavrin::cli {
 
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+void UseUtf8Console() {}
+
 }  // namespace tavrin::cli

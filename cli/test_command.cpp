@@ -55,7 +55,9 @@ int runTest(const TestOptions& o) {
 void AddTestCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<TestOptions>();
     CLI::App* cmd = app.add_subcommand("test", "Send the test code once at 115200 baud, odd parity");
-    cmd->add_option("--port", options->port, "Serial port (COM1 ... COM8, a device path, or \"virtual\")")->required();
+    cmd->add_option("--port", options->port,
+                    "Serial port (COM1 ... COM8 or a device path; on Windows COM1 ... COM256), "
+                    "or \"virtual\" (Linux only)")->required();
     cmd->add_flag("--allow-console", options->allowConsole,
                   "Use the port even when it is the system console (refused otherwise)");
     cmd->callback([options, &exitCode] { exitCode = runTest(*options); });

@@ -4,6 +4,7 @@
 # library). GoogleTest has no MinGW build in Debian: it is built here from its
 # Debian sources (which name its targets GTest::gtest and GTest::gtest_main).
 # zlib is Debian's MinGW package.
+enable_language(RC)  # the programs' manifests and resources
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 

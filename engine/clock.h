@@ -23,13 +23,12 @@ public:
     virtual bool waitForStop(ManualResetEvent& stop, Duration delay) = 0;
 };
 
-// The monotonic system clock.
+// The monotonic system clock. Its waits end as close after their delay as the
+// system allows; each platform has its own (clock_posix.cpp, clock_windows.cpp).
 class SteadyClock final : public Clock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }
-    bool waitForStop(ManualResetEvent& stop, Duration delay) override {
-        return stop.waitUntil(std::chrono::steady_clock::now() + delay);
-    }
+    bool waitForStop(ManualResetEvent& stop, Duration delay) override;
 };
 
 // Time that only moves when someone waits or calls advance(): a wait for a

@@ -9,25 +9,30 @@ namespace tavrin {
 
 struct PortInfo {
     std::string name;         // what the port list shows: "COM1", "/dev/ttyUSB0", ...
-    std::string devicePath;   // "/dev/ttyS0", "/dev/ttyUSB0", ...
-    std::string description;  // USB product text where known, else empty
-    std::string systemConsole;  // the console tty it is ("ttyS0"), else empty
+    std::string devicePath;   // "/dev/ttyS0", "/dev/ttyUSB0", "\\.\COM5", ...
+    std::string description;  // USB product text (Linux) or the device's friendly name (Windows), else empty
+    std::string systemConsole;  // the console tty it is ("ttyS0"), else empty; always empty on Windows
 };
 
-// "COM1" ... "COM8" map to /dev/ttyS0 ... /dev/ttyS7; any other name is a
-// device path used as it stands.
+// Linux: "COM1" ... "COM8" map to /dev/ttyS0 ... /dev/ttyS7; any other name
+// is a device path used as it stands. Windows: "COM1" ... "COM256" map to
+// \\.\COM1 ... \\.\COM256; any other name is used as it stands.
 std::string DevicePathForPortName(const std::string& portName);
 
-// "COM1" ... "COM8", then the serial devices present on this machine (USB and
-// ACM adapters, ttyS ports with hardware behind them), sorted by name.
+// "COM1" ... "COM8", then the serial ports present on this machine, sorted
+// by name: on Linux USB and ACM adapters and ttyS ports with hardware behind
+// them; on Windows the COM ports the drivers registered.
 std::vector<PortInfo> ListPorts();
 
 // The port list's items, as a sorted list box orders them: "COM1" ... "COM8"
 // and the names of `machinePorts`, each once, ordered ignoring case.
 std::vector<std::string> PortListItems(const std::vector<PortInfo>& machinePorts);
 
-// The same list read from a sysfs tree and a /dev given by their roots, so the
-// scan can be tried on trees built for the purpose.
+// Windows: the number of "COM1" ... "COM256" (in any case), 0 for any other name.
+int ComPortNumber(const std::string& name);
+
+// Linux: the list read from a sysfs tree and a /dev given by their roots, so
+// the scan can be tried on trees built for the purpose.
 std::vector<PortInfo> ListPortsUnder(const std::filesystem::path& sysRoot,
                                      const std::filesystem::path& devRoot = "/dev");
 

@@ -1,0 +1,103 @@
+#include "cli/output_file.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+#include "image/regular_file.h"
+
+namespace tavrin::cli {
+namespace {
+
+std::string SystemText(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
+
+}  // namespace
+
+std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
+    // The name itself, not what a link leads to.
+    const HANDLE file = ::CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;  // missing, or Create says why it cannot be written
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+                         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    ::CloseHandle(file);
+    if (!regular) return output + " exists and is not a regular file; it is not replaced";
+    const std::optional<FileIdentity> out = IdentifyFile(output);
+    for (const std::string& input : inputs) {
+        const std::optional<FileIdentity> in = IdentifyFile(input);
+        if (out && in && in->device == out->device && in->inode == out->inode)
+            return output + " is the input " + input + "; write the image somewhere else";
+    }
+    return std::nullopt;
+}
+
+std::optional<OutputFile> OutputFile::Create(const std::string& output, std::string& error) {
+    // Beside the output, so the rename cannot cross volumes; a name no other
+    // run of this program or another one takes at the same time.
+    const std::filesystem::path path(output);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(".");
+        name += path.filename().string();
+        name += ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(serial++);
+        const std::string temp = (folder / name).string();
+        const HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD failure = ::GetLastError();
+            if (failure == ERROR_FILE_EXISTS) continue;
+            error = "cannot write " + output + ": " + SystemText(failure);
+            return std::nullopt;
+        }
+        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+        std::FILE* stream = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+        if (!stream) {
+            error = "cannot write " + output + ": cannot open a stream on the temporary file";
+            if (fd >= 0) {
+                ::_close(fd);
+            } else {
+                ::CloseHandle(file);
+            }
+            ::DeleteFileA(temp.c_str());
+            return std::nullopt;
+        }
+        return OutputFile(stream, temp, output);
+    }
+    error = "cannot write " + output + ": no free temporary name beside it";
+    return std::nullopt;
+}
+
+OutputFile::~OutputFile() {
+    if (stream_) std::fclose(stream_);
+    if (!temp_.empty()) ::DeleteFileA(temp_.c_str());
+}
+
+bool OutputFile::commit(std::string& error) {
+    const bool flushed = std::fflush(stream_) == 0;
+    const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream_)));
+    const bool synced = flushed && ::FlushFileBuffers(file);
+    const DWORD syncError = ::GetLastError();
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!synced || !closed) {
+        error = "cannot write " + output_ + ": " + (flushed ? SystemText(syncError) : std::string("the write failed"));
+        return false;
+    }
+    // Replaces an existing output in one step, as rename(2) does (the C
+    // library's rename refuses an existing target on Windows).
+    if (!::MoveFileExA(temp_.c_str(), output_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = "cannot write " + output_ + ": " + SystemText(::GetLastError());
+        return false;
+    }
+    temp_.clear();
+    return true;
+}
+
+}  // namespace tavrin::cli

@@ -1,0 +1,123 @@
+// The Windows port's names, line states and refusals (run under wine).
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "protocol/protocol_settings.h"
+#include "serial/comm_state_windows.h"
+#include "serial/port_list.h"
+#include "serial/windows_serial_port.h"
+
+namespace tavrin {
+namespace {
+
+TEST(WindowsPortNames, ComNamesReachTheDeviceNamespace) {
+    struct Case {
+        const char* name;
+        int number;
+        std::string path;
+    };
+    for (const Case& c : {Case{"COM1", 1, "\\\\.\\COM1"}, Case{"com12", 12, "\\\\.\\COM12"},
+                          Case{"COM256", 256, "\\\\.\\COM256"},
+                          // Anything else is passed on as it stands, and fails to open or is no port.
+                          Case{"COM257", 0, "COM257"}, Case{"COM0", 0, "COM0"}, Case{"COM01", 0, "COM01"},
+                          Case{"COM", 0, "COM"}, Case{"COM3x", 0, "COM3x"}, Case{"LPT1", 0, "LPT1"},
+                          Case{"\\\\.\\COM7", 0, "\\\\.\\COM7"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ComPortNumber(c.name), c.number);
+        EXPECT_EQ(DevicePathForPortName(c.name), c.path);
+    }
+}
+
+TEST(WindowsPortNames, TheListStartsWithComOneToEightInOrder) {
+    const std::vector<PortInfo> ports = ListPorts();
+    ASSERT_GE(ports.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ports[i].name, "COM" + std::to_string(i + 1));
+        EXPECT_EQ(ports[i].devicePath, "\\\\.\\COM" + std::to_string(i + 1));
+    }
+    for (std::size_t i = 1; i < ports.size(); ++i) {
+        const int previous = ComPortNumber(ports[i - 1].name), number = ComPortNumber(ports[i].name);
+        if (previous != 0 && number != 0) {
+            EXPECT_LT(previous, number);
+        }
+    }
+}
+
+TEST(WindowsCommState, EachLineSettingChangesOnlyWhatThePortNeeds) {
+    DCB driver{};
+    driver.DCBlength = sizeof driver;
+    driver.BaudRate = 9600;
+    driver.ByteSize = 7;
+    driver.fDtrControl = DTR_CONTROL_ENABLE;
+    driver.fDsrSensitivity = TRUE;
+    driver.fTXContinueOnXoff = TRUE;
+    driver.fErrorChar = TRUE;
+    driver.fAbortOnError = TRUE;
+    driver.fOutxCtsFlow = TRUE;
+    driver.fOutX = TRUE;
+    driver.fInX = TRUE;
+    driver.fNull = TRUE;
+    driver.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    driver.ErrorChar = '?';
+
+    struct Case {
+        LineSetting setting;
+        BYTE parity;
+        BYTE stopBits;
+    };
+    for (const Case& c : {Case{S20O, ODDPARITY, ONESTOPBIT}, Case{S100E, EVENPARITY, ONESTOPBIT},
+                          Case{S115O, ODDPARITY, ONESTOPBIT}, Case{S250O, ODDPARITY, ONESTOPBIT},
+                          Case{S250N, NOPARITY, TWOSTOPBITS}, Case{{140000, Parity::None}, NOPARITY, ONESTOPBIT}}) {
+        SCOPED_TRACE(c.setting.baud);
+        const DCB state = CommStateForLineSetting(driver, c.setting);
+        EXPECT_EQ(state.BaudRate, c.setting.baud);
+        EXPECT_EQ(state.ByteSize, 8);
+        EXPECT_EQ(state.Parity, c.parity);
+        EXPECT_EQ(state.StopBits, c.stopBits);
+        EXPECT_TRUE(state.fBinary);
+        EXPECT_TRUE(state.fParity);
+        EXPECT_FALSE(state.fOutxCtsFlow);
+        EXPECT_FALSE(state.fOutxDsrFlow);
+        EXPECT_FALSE(state.fOutX);
+        EXPECT_FALSE(state.fInX);
+        EXPECT_FALSE(state.fNull);
+        EXPECT_EQ(state.fRtsControl, DWORD(RTS_CONTROL_DISABLE));
+        EXPECT_EQ(state.XonLim, 1);
+        EXPECT_EQ(state.XoffLim, 1);
+        EXPECT_EQ(state.XonChar, 0x11);
+        EXPECT_EQ(state.XoffChar, 0x13);
+        // The driver's own.
+        EXPECT_EQ(state.fDtrControl, DWORD(DTR_CONTROL_ENABLE));
+        EXPECT_TRUE(state.fDsrSensitivity);
+        EXPECT_TRUE(state.fTXContinueOnXoff);
+        EXPECT_TRUE(state.fErrorChar);
+        EXPECT_TRUE(state.fAbortOnError);
+        EXPECT_EQ(state.ErrorChar, '?');
+    }
+}
+
+TEST(WindowsSerialPort, APortThatCannotBeOpenedSaysWhyAndStaysClosed) {
+    WindowsSerialPort port;
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"COM250", "COM250: no such port"},
+                          // Opens, but has no line state.
+                          Case{"NUL", "NUL: not a serial port"}}) {
+        SCOPED_TRACE(c.name);
+        const PortResult opened = port.open(c.name, S115O);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(opened.reason, c.reason);
+        EXPECT_FALSE(port.isOpen());
+        EXPECT_EQ(port.write(reinterpret_cast<const std::uint8_t*>("x"), 1), 0u);
+        EXPECT_EQ(port.waitForInput(), InputWait::Failed);
+    }
+}
+
+}  // namespace
+}  // namespace tavrin

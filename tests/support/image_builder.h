@@ -89,7 +89,9 @@ inline Bytes BuildImage(const ImageSpec& layout) {
 class TempFile {
 public:
     explicit TempFile(const Bytes& content = {}) {
-        std::string pattern = std::string(::testing::TempDir()) + "tavrin-XXXXXX";
+        // The process id too: MinGW's mkstemp tries the same names in every
+        // process, and a name one test just freed must not go to another.
+        std::string pattern = std::string(::testing::TempDir()) + "tavrin-" + std::to_string(getpid()) + "-XXXXXX";
         const int fd = mkstemp(pattern.data());
         if (fd >= 0) close(fd);
         path_ = pattern;

@@ -19,10 +19,6 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kQueueSize = 1024;
 constexpr COMMTIMEOUTS kTimeouts{MAXDWORD, 0, 0, 50, 2000};
 
-// A driver that cannot make the asked-for baud picks another; past this
-// deviation the device would not read the bytes, so the open fails.
-constexpr double kBaudTolerance = 0.03;
-
 // How often input is looked for where the port-event wait does not wait:
 // from 1 ms, doubling up to 50 ms while nothing comes.
 constexpr DWORD kFirstPollMs = 1;
@@ -133,17 +129,6 @@ PortResult WindowsSerialPort::open(const std::string& portName, const LineSettin
         return fail(error, "cannot set " + std::to_string(setting.baud) + " baud, parity " + parityName(setting.parity) +
                                ": " + SystemText(error));
     }
-    // Some drivers take a baud they cannot make and quietly use another.
-    DCB applied{};
-    applied.DCBlength = sizeof applied;
-    if (::GetCommState(port, &applied)) {
-        const double actual = applied.BaudRate;
-        if (actual < setting.baud * (1.0 - kBaudTolerance) || actual > setting.baud * (1.0 + kBaudTolerance)) {
-            return fail(ERROR_INVALID_PARAMETER, "the driver cannot set " + std::to_string(setting.baud) +
-                                                     " baud (it chose " + std::to_string(applied.BaudRate) + ")");
-        }
-    }
-
     // Input is dropped; output only when some is queued, as no session of
     // ours leaves any, and on some drivers (wine's on a pseudo-terminal) an
     // output purge drops bytes of the last session still on their way.

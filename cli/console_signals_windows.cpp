@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "cli/console_signals.h"
+#include "cli/console_signals_windows.h"
 
 namespace tavrin::cli {
 namespace {
@@ -19,7 +20,9 @@ HANDLE gFinished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
 // (or after about 5 s): the port must be closed by then.
 constexpr DWORD kCloseGraceMs = 4500;
 
-BOOL WINAPI OnConsoleEvent(DWORD event) {
+}  // namespace
+
+BOOL WINAPI ConsoleControlHandler(DWORD event) {
     {
         std::lock_guard lock(gMutex);
         // None: the event came as the last one went, and is dropped as on POSIX.
@@ -32,8 +35,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return TRUE;
 }
 
-}  // namespace
-
 // Windows has no SIGPIPE: a write to a reader that went away just fails.
 void IgnoreBrokenPipes() {}
 
@@ -43,14 +44,18 @@ StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onSto
         gActive = this;
         if (gFinished) ::ResetEvent(gFinished);
     }
-    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    ::SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
 }
 
 StopSignals::~StopSignals() {
-    ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-    std::lock_guard lock(gMutex);
-    if (gActive == this) gActive = nullptr;
-    if (gFinished) ::SetEvent(gFinished);
+    // A handler held for a closing console is let go before the handler is
+    // removed: the system may keep its handler list locked while one runs.
+    {
+        std::lock_guard lock(gMutex);
+        if (gActive == this) gActive = nullptr;
+        if (gFinished) ::SetEvent(gFinished);
+    }
+    ::SetConsoleCtrlHandler(ConsoleControlHandler, FALSE);
 }
 
 }  // namespace tavrin::cli

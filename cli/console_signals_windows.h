@@ -1,0 +1,12 @@
+#pragma once
+// The console control handler that StopSignals registers on Windows, for
+// tests: the console closing, logoff and shutdown cannot be caused from a
+// program, so tests call it as the system would.
+
+#include <windows.h>
+
+namespace tavrin::cli {
+
+BOOL WINAPI ConsoleControlHandler(DWORD event);
+
+}  // namespace tavrin::cli

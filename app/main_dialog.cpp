@@ -13,16 +13,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/about_dialog.h"
 #include "app/dialog_units.h"
 #include "app/image_filter.h"
 #include "app/message_box.h"
-#include "app/progress_display.h"
 #include "app/resource_ids.h"
 #include "app/serve_while_waiting.h"
-#include "engine/download_plan.h"
 #include "engine/message_texts.h"
 #include "serial/system_serial_port.h"
 #include "tavrin_version.h"
@@ -35,6 +34,9 @@ namespace tavrin {
 
 namespace {
 
+// How often the bar's text is redrawn while the time left counts: its
+// seconds change on time.
+constexpr int kCountdownMilliseconds = 250;
 
 QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter) {
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
@@ -71,23 +73,14 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
     if (!m_services.beep)
         m_services.beep = QApplication::beep;
 
-    m_pEngine = std::make_unique<DownloadEngine>(*this, *m_services.port, *m_services.clock);
-    // The worker's thread reports its end; the window turns idle on its own thread.
-    m_pEngine->SetIdleListener([this] { QMetaObject::invokeMethod(this, &CtavrinDlg::CheckIdle, Qt::QueuedConnection); });
-
     CreateControls();
+    WindowView& view = *this;
+    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock);
     OnInitDialog();
 }
 
-CtavrinDlg::~CtavrinDlg() {
-    // The engine's threads may be waiting for this window: serve them while
-    // the engine stops and joins them, before any control goes away.
-    CallEngine([this] {
-        if (m_pEngine->IsBusy())
-            m_pEngine->Cancel();
-        m_pEngine.reset();
-    });
-}
+// The controller stops a running download while every control is still there.
+CtavrinDlg::~CtavrinDlg() { m_pController->Shutdown(); }
 
 void CtavrinDlg::CreateControls() {
     setObjectName(QString::fromLatin1(ids::kNameMainDialog));
@@ -135,7 +128,9 @@ void CtavrinDlg::CreateControls() {
     m_progress->setObjectName(QString::fromLatin1(ids::kNameProgress));
     m_progress->setGeometry(DialogRect(units, 19, 60, 249, 17));
     m_progress->setFocusPolicy(Qt::NoFocus);
-    m_pProgress = new ProgressDisplay(m_progress, *m_services.clock, this);
+    m_pCountdown = new QTimer(this);
+    m_pCountdown->setInterval(kCountdownMilliseconds);
+    connect(m_pCountdown, &QTimer::timeout, this, [this] { m_pController->OnCountdownTick(); });
 
     m_stcStatus = new QLabel(this);
     m_stcStatus->setObjectName(QString::fromLatin1(ids::kNameStatic));
@@ -190,7 +185,7 @@ void CtavrinDlg::CreateControls() {
 bool CtavrinDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     FillPortList();
-    return m_pEngine->Initialise();
+    return m_pController->Initialise();
 }
 
 void CtavrinDlg::FillPortList() {
@@ -207,113 +202,9 @@ void CtavrinDlg::OnSysCommand(int id) {
     }
 }
 
-void CtavrinDlg::UpdateControls() {
-    m_editImagePath->setText(m_strImagePath);
-    m_editProduct->setText(m_strProduct);
-}
-
-void CtavrinDlg::OnBnClickedOpen() {
-    // The running download reads its image afresh at every step.
-    if (m_pEngine->IsBusy())
-        return;
-    const QString chosen = m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)));
-    if (chosen.isEmpty())
-        return;
-    const QString path = QFileInfo(chosen).absoluteFilePath();
-    const ImageLoad load = m_pEngine->LoadImageFile(QFile::encodeName(path).toStdString());
-    switch (load.status) {
-        case LoadStatus::Loaded:
-            m_strImagePath = path;
-            m_strProduct = QString::fromUtf8(load.product.data(), static_cast<qsizetype>(load.product.size()));
-            m_bImageLoaded = true;
-            m_btnDownload->setEnabled(true);
-            UpdateControls();
-            break;
-        case LoadStatus::CannotOpen:
-            // Nothing to tell: the previous image stays loaded and shown.
-            break;
-        case LoadStatus::ChecksumMismatch:
-        case LoadStatus::Invalid:
-            messageBox(text::kFileError, MessageButtons::Ok);
-            break;
-    }
-}
-
-void CtavrinDlg::OnBnClickedDownload() {
-    if (m_pEngine->IsBusy()) {
-        CallEngine([this] { m_pEngine->RequestCancel(); });
-        CheckIdle();
-        return;
-    }
-    const StateRecord& record = m_pEngine->record();
-    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
-    m_pProgress->beginStart(plan);
-    StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = m_pEngine->StartDownload(); });
-    if (result != StartResult::Started) {
-        m_pProgress->undoStart();
-    } else {
-        m_pProgress->follow(plan, *m_pEngine);
-        m_bDownloadRun = true;
-        m_btnOpen->setEnabled(false);
-        CheckIdle();
-    }
-}
-
-void CtavrinDlg::OnBnClickedTest() {
-    if (m_pEngine->IsBusy())
-        return;
-    StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = m_pEngine->StartTest(); });
-    if (result == StartResult::Started)
-        CheckIdle();
-}
-
-void CtavrinDlg::CallEngine(const std::function<void()>& call) {
-    const bool nested = m_bInEngineCall;
-    m_bInEngineCall = true;
-    RunWhileServingWindow(call);
-    m_bInEngineCall = nested;
-}
-
-void CtavrinDlg::CheckIdle() {
-    if (!m_pEngine || m_pEngine->IsBusy())
-        return;
-    ShowIdle();
-}
-
-void CtavrinDlg::ShowIdle() {
-    // However the worker ended (completion, Cancel, a failed reopen or write),
-    // the window is idle once it is gone. A "STOP?" still open has nothing
-    // left to stop: it goes, answered Cancel.
-    CloseOpenQuestions(this);
-    m_btnDownload->setText(QString::fromLatin1(text::kDownloadCaption));
-    m_btnDownload->setEnabled(m_bImageLoaded);
-    m_btnQuit->setEnabled(true);
-    m_cbPort->setEnabled(true);
-    m_btnOpen->setEnabled(true);
-    if (m_bDownloadRun) {
-        m_bDownloadRun = false;
-        m_pProgress->end(m_pEngine->Outcome() == DownloadOutcome::Complete);
-        // The Download button was disabled for a moment at the end, and Qt
-        // moved the focus on to the path box, where Enter would close the
-        // window. It goes back, so Enter starts the next download.
-        if (m_btnDownload->isEnabled())
-            m_btnDownload->setFocus();
-    }
-}
-
-bool CtavrinDlg::CloseRefused() const {
-    // Closing ends the program while a worker still uses this window.
-    return m_bInEngineCall || (m_pEngine && m_pEngine->IsBusy());
-}
-
 void CtavrinDlg::done(int result) {
-    if (CloseRefused()) {
-        m_services.beep();
-        return;
-    }
-    QDialog::done(result);
+    if (m_pController->MayClose())
+        QDialog::done(result);
 }
 
 void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
@@ -330,7 +221,17 @@ void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CtavrinDlg::OnWindowThread(const std::function<void()>& change) {
+QPushButton* CtavrinDlg::Button(Control control) const {
+    switch (control) {
+        case Control::Download: return m_btnDownload;
+        case Control::Quit: return m_btnQuit;
+        case Control::Open: return m_btnOpen;
+        case Control::PortList: break;
+    }
+    return nullptr;
+}
+
+void CtavrinDlg::runOnWindowThread(const std::function<void()>& change) {
     if (QThread::currentThread() == thread()) {
         change();
         return;
@@ -338,57 +239,80 @@ void CtavrinDlg::OnWindowThread(const std::function<void()>& change) {
     QMetaObject::invokeMethod(this, change, Qt::BlockingQueuedConnection);
 }
 
+void CtavrinDlg::runWhileServing(const std::function<void()>& call) { RunWhileServingWindow(call); }
+
+void CtavrinDlg::postIdleCheck() {
+    QMetaObject::invokeMethod(this, [this] { m_pController->CheckIdle(); }, Qt::QueuedConnection);
+}
+
+void CtavrinDlg::enableControl(Control control, bool enabled) {
+    if (control == Control::PortList)
+        m_cbPort->setEnabled(enabled);
+    else
+        Button(control)->setEnabled(enabled);
+}
+
 void CtavrinDlg::setStatusText(const std::string& text) {
     const QString shown = QString::fromStdString(text);
-    OnWindowThread([this, &shown] {
-        m_stcStatus->setText(shown);
-        emit statusTextChanged(shown);
-    });
+    m_stcStatus->setText(shown);
+    emit statusTextChanged(shown);
 }
 
-void CtavrinDlg::setProgressRange(std::uint32_t high) {
-    OnWindowThread([this, high] { m_pProgress->setRange(high); });
-}
+void CtavrinDlg::setDownloadText(const std::string& text) { m_btnDownload->setText(QString::fromStdString(text)); }
 
-void CtavrinDlg::setProgressPosition(std::uint32_t position) {
-    OnWindowThread([this, position] { m_pProgress->setPosition(position); });
-}
-
-void CtavrinDlg::enableDownloadButton(bool enabled) {
-    OnWindowThread([this, enabled] { m_btnDownload->setEnabled(enabled); });
-}
-
-void CtavrinDlg::setDownloadButtonText(const std::string& text) {
-    const QString shown = QString::fromStdString(text);
-    OnWindowThread([this, &shown] { m_btnDownload->setText(shown); });
-}
-
-void CtavrinDlg::enableQuitButton(bool enabled) {
-    OnWindowThread([this, enabled] { m_btnQuit->setEnabled(enabled); });
-}
-
-void CtavrinDlg::enablePortList(bool enabled) {
-    OnWindowThread([this, enabled] { m_cbPort->setEnabled(enabled); });
+void CtavrinDlg::showImage(const std::string& path, const std::string& product) {
+    m_editImagePath->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+    m_editProduct->setText(QString::fromUtf8(product.data(), static_cast<qsizetype>(product.size())));
 }
 
 std::optional<std::string> CtavrinDlg::selectedPortText() {
-    std::optional<std::string> port;
-    OnWindowThread([this, &port] {
-        // The port is a list item; text typed into the field that names no
-        // item is not a port.
-        const int index = m_cbPort->findText(m_cbPort->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (index >= 0)
-            port = m_cbPort->itemText(index).toStdString();
-    });
-    return port;
+    // The port is a list item; text typed into the field that names no item
+    // is not a port.
+    const int index = m_cbPort->findText(m_cbPort->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return std::nullopt;
+    return m_cbPort->itemText(index).toStdString();
 }
 
-MessageAnswer CtavrinDlg::messageBox(const std::string& text, MessageButtons buttons, const std::string& detail) {
-    const QString shown = QString::fromStdString(text);
-    const QString why = QString::fromStdString(detail);
-    MessageAnswer answer = MessageAnswer::Cancel;
-    OnWindowThread([this, &shown, &why, buttons, &answer] { answer = m_services.showMessage(this, shown, buttons, why); });
-    return answer;
+MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
+    return m_services.showMessage(this, QString::fromStdString(text), buttons, QString::fromStdString(detail));
+}
+
+void CtavrinDlg::closeOpenQuestions() { CloseOpenQuestions(this); }
+
+std::string CtavrinDlg::chooseImageFile() {
+    const QString chosen = m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)));
+    if (chosen.isEmpty())
+        return {};
+    return QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();
+}
+
+void CtavrinDlg::focusDownloadButton() {
+    // The Download button was disabled for a moment at the end, and Qt moved
+    // the focus on to the path box, where Enter would close the window.
+    m_btnDownload->setFocus();
+}
+
+void CtavrinDlg::beep() { m_services.beep(); }
+
+void CtavrinDlg::drawProgressBar(int range, int position) {
+    m_progress->setRange(0, range);
+    m_progress->setValue(position);
+    // The bar itself skips the repaint of a step smaller than one of its
+    // chunks, and nothing would ever draw the last steps.
+    m_progress->update();
+}
+
+void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
+    m_progress->setTextVisible(visible);
+    m_progress->setFormat(QString::fromStdString(text));
+}
+
+void CtavrinDlg::runCountdown(bool on) {
+    if (on)
+        m_pCountdown->start();
+    else
+        m_pCountdown->stop();
 }
 
 }  // namespace tavrin

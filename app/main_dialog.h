@@ -1,9 +1,11 @@
 #pragma once
 // The main window: port list, image path and product, progress bar, status
-// line and the Download, Test, Open and Quit buttons. It owns the download
-// engine and carries out the engine's window operations on its controls.
+// line and the Download, Test, Open and Quit buttons. What the buttons do
+// and when the controls change is WindowController's; this is its Qt view.
 
+#include <QByteArray>
 #include <QDialog>
+#include <QFile>
 #include <QIcon>
 #include <QString>
 #include <functional>
@@ -13,6 +15,8 @@
 #include "engine/clock.h"
 #include "engine/download_engine.h"
 #include "engine/window_operations.h"
+#include "window/window_controller.h"
+#include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
 
@@ -22,10 +26,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace tavrin {
-
-class ProgressDisplay;
 
 // Everything the window takes from outside itself. Tests replace any part;
 // DefaultDialogServices() gives the real ones.
@@ -46,7 +49,7 @@ struct DialogServices {
 
 DialogServices DefaultDialogServices();
 
-class CtavrinDlg : public QDialog, public WindowOperations {
+class CtavrinDlg : public QDialog, private WindowView {
     Q_OBJECT
 public:
     explicit CtavrinDlg(DialogServices services = DefaultDialogServices(), QWidget* parent = nullptr);
@@ -58,25 +61,15 @@ public:
     // The window's command menu: IDM_ABOUTBOX shows the About box.
     void OnSysCommand(int id);
 
-    void OnBnClickedOpen();
-    void OnBnClickedDownload();
-    void OnBnClickedTest();
+    void OnBnClickedOpen() { m_pController->OnBnClickedOpen(); }
+    void OnBnClickedDownload() { m_pController->OnBnClickedDownload(); }
+    void OnBnClickedTest() { m_pController->OnBnClickedTest(); }
 
-    DownloadEngine& engine() { return *m_pEngine; }
-    const QString& imagePath() const { return m_strImagePath; }
-    const QString& productText() const { return m_strProduct; }
-
-    // WindowOperations: callable from any thread; each returns once the
-    // control has taken the change.
-    void setStatusText(const std::string& text) override;
-    void setProgressRange(std::uint32_t high) override;
-    void setProgressPosition(std::uint32_t position) override;
-    void enableDownloadButton(bool enabled) override;
-    void setDownloadButtonText(const std::string& text) override;
-    void enableQuitButton(bool enabled) override;
-    void enablePortList(bool enabled) override;
-    std::optional<std::string> selectedPortText() override;
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
+    // What the engine does to the window goes through here.
+    WindowController& controller() { return *m_pController; }
+    DownloadEngine& engine() { return m_pController->engine(); }
+    QString imagePath() const { return QFile::decodeName(QByteArray::fromStdString(m_pController->imagePath())); }
+    QString productText() const { return QString::fromStdString(m_pController->productText()); }
 
 signals:
     void statusTextChanged(const QString& text);
@@ -90,21 +83,28 @@ protected:
 private:
     void CreateControls();
     void FillPortList();
-    // Controls refreshed from m_strImagePath and m_strProduct.
-    void UpdateControls();
-    // Runs an engine call that may wait on the engine's threads.
-    void CallEngine(const std::function<void()>& call);
-    void CheckIdle();
-    void ShowIdle();
-    bool CloseRefused() const;
-    // Runs `change` on the window's thread and returns once it is done.
-    void OnWindowThread(const std::function<void()>& change);
+    QPushButton* Button(Control control) const;
+
+    // WindowView
+    void runOnWindowThread(const std::function<void()>& change) override;
+    void runWhileServing(const std::function<void()>& call) override;
+    void postIdleCheck() override;
+    void enableControl(Control control, bool enabled) override;
+    void setStatusText(const std::string& text) override;
+    void setDownloadText(const std::string& text) override;
+    void showImage(const std::string& path, const std::string& product) override;
+    std::optional<std::string> selectedPortText() override;
+    MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
+    void closeOpenQuestions() override;
+    std::string chooseImageFile() override;
+    void focusDownloadButton() override;
+    void beep() override;
+    void drawProgressBar(int range, int position) override;
+    void drawProgressText(bool visible, const std::string& text) override;
+    void runCountdown(bool on) override;
 
     DialogServices m_services;
     QIcon m_hIcon;
-    QString m_strImagePath;
-    QString m_strProduct;
-    bool m_bImageLoaded = false;
 
     QComboBox* m_cbPort = nullptr;
     QLineEdit* m_editProduct = nullptr;
@@ -116,12 +116,10 @@ private:
     QPushButton* m_btnTest = nullptr;
     QPushButton* m_btnQuit = nullptr;
     QAction* m_pAboutAction = nullptr;
+    // Redraws the bar's text while the time left counts down.
+    QTimer* m_pCountdown = nullptr;
 
-    ProgressDisplay* m_pProgress = nullptr;
-    bool m_bInEngineCall = false;
-    // A download was started and the window has not turned idle since.
-    bool m_bDownloadRun = false;
-    std::unique_ptr<DownloadEngine> m_pEngine;
+    std::unique_ptr<WindowController> m_pController;
 };
 
 }  // namespace tavrin

@@ -216,7 +216,7 @@ void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected() {
         shown << list->itemText(i);
     QCOMPARE(shown, items);
     QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(rig.window->selectedPortText(), std::optional<std::string>(items.first().toStdString()));
+    QCOMPARE(rig.window->controller().selectedPortText(), std::optional<std::string>(items.first().toStdString()));
 }
 
 void MainWindowTest::onlyTextNamingAListItemIsAPort_data() {
@@ -239,7 +239,7 @@ void MainWindowTest::onlyTextNamingAListItemIsAPort() {
     QTest::keyClicks(list->lineEdit(), typed);
     if (typed.isEmpty())
         QTest::keyClick(list->lineEdit(), Qt::Key_Backspace);
-    const std::optional<std::string> selected = rig.window->selectedPortText();
+    const std::optional<std::string> selected = rig.window->controller().selectedPortText();
     if (port.isEmpty())
         QVERIFY2(!selected, selected ? selected->c_str() : "");
     else

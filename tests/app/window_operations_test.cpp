@@ -29,7 +29,8 @@ private slots:
 void WindowOperationsTest::operationsFromAWorkerLandWhileTheWindowWaitsForIt() {
     FakeRig rig;
     const Controls c = rig.controls();
-    CtavrinDlg& window = *rig.window;
+    CtavrinDlg& dialog = *rig.window;
+    WindowOperations& window = dialog.controller();
     rig.user.answer(MessageAnswer::Cancel);
     c.port->setCurrentIndex(c.port->findText("COM4"));
 
@@ -39,7 +40,7 @@ void WindowOperationsTest::operationsFromAWorkerLandWhileTheWindowWaitsForIt() {
     std::optional<std::string> port;
     MessageAnswer answer = MessageAnswer::Ok;
     auto readBack = [&](auto read) {
-        QMetaObject::invokeMethod(&window, [&] { seen << read(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&dialog, [&] { seen << read(); }, Qt::BlockingQueuedConnection);
     };
     std::thread worker;
     // The window's thread waits for the worker the way it waits for the
@@ -74,7 +75,7 @@ void WindowOperationsTest::dataArrivedNeverWaitsForTheWindow() {
     // The window's thread is blocked outright, serving nothing.
     std::atomic<bool> returned{false};
     std::thread watcher([&] {
-        rig.window->notifyDataArrived();
+        rig.window->controller().notifyDataArrived();
         returned = true;
     });
     watcher.join();
@@ -99,8 +100,8 @@ void WindowOperationsTest::progressBarTakesTheWholeUnsignedRange() {
     QFETCH(double, fraction);
     FakeRig rig;
     QProgressBar* bar = rig.controls().progress;
-    rig.window->setProgressRange(high);
-    rig.window->setProgressPosition(position);
+    rig.window->controller().setProgressRange(high);
+    rig.window->controller().setProgressPosition(position);
     QCOMPARE(bar->minimum(), 0);
     QVERIFY(bar->maximum() >= 0);
     const double shown = bar->maximum() == 0 ? 0.0 : double(bar->value()) / bar->maximum();

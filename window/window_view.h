@@ -1,0 +1,58 @@
+#pragma once
+// What the window controller asks of a window toolkit: the controls it
+// changes, the boxes and file dialog it shows, and the window's thread. The
+// Qt window and the Win32 dialog each implement it; a test can too.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/window_operations.h"
+
+namespace tavrin {
+
+// The controls the controller enables and disables.
+enum class Control { Download, Quit, PortList, Open };
+
+class WindowView {
+public:
+    virtual ~WindowView() = default;
+
+    // Runs `change` on the window's thread and returns once it is done;
+    // called from any thread, the window's own included.
+    virtual void runOnWindowThread(const std::function<void()>& change) = 0;
+    // Runs `call` (which may wait for the engine's threads) while the window
+    // keeps serving their requests; returns when `call` has.
+    virtual void runWhileServing(const std::function<void()>& call) = 0;
+    // Called on the engine's worker thread when a worker has ended: the view
+    // calls WindowController::CheckIdle later, on the window's thread. Must
+    // not block.
+    virtual void postIdleCheck() = 0;
+
+    // Everything below is called on the window's thread.
+    virtual void enableControl(Control control, bool enabled) = 0;
+    virtual void setStatusText(const std::string& text) = 0;
+    virtual void setDownloadText(const std::string& text) = 0;
+    virtual void showImage(const std::string& path, const std::string& product) = 0;
+    // The text of the port-list item the field names; nullopt when it names none.
+    virtual std::optional<std::string> selectedPortText() = 0;
+    // A modal box owned by the window; `detail`, when not empty, under the text.
+    virtual MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) = 0;
+    // Boxes with a question still open go away, answered Cancel.
+    virtual void closeOpenQuestions() = 0;
+    // The open-file dialog: the chosen file's full path, empty when cancelled.
+    virtual std::string chooseImageFile() = 0;
+    virtual void focusDownloadButton() = 0;
+    // The system's warning sound.
+    virtual void beep() = 0;
+
+    // The progress bar: its range and position (as the control takes them),
+    // and its text (nothing shown when not visible).
+    virtual void drawProgressBar(int range, int position) = 0;
+    virtual void drawProgressText(bool visible, const std::string& text) = 0;
+    // While on, the view calls WindowController::OnCountdownTick a few times
+    // a second, so the time left counts down through the long waits.
+    virtual void runCountdown(bool on) = 0;
+};
+
+}  // namespace tavrin

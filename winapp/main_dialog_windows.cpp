@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/download_plan.h"
-#include "engine/message_texts.h"
 #include "winapp/about_dialog_windows.h"
 #include "winapp/message_box_windows.h"
 #include "winapp/progress_bar_windows.h"
@@ -66,20 +64,13 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
     m_hSmallIcon = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
-    m_pEngine = std::make_unique<DownloadEngine>(*this, *m_services.port, *m_services.clock);
-    // The worker's thread reports its end; the window turns idle on its own thread.
-    m_pEngine->SetIdleListener([this] {
-        if (m_hWnd) ::PostMessageW(m_hWnd, kEngineIdle, 0, 0);
-    });
+    WindowView& view = *this;
+    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock);
 }
 
 CtavrinDlg::~CtavrinDlg() {
-    // The engine's threads may be waiting for this window: serve them while
-    // the engine stops and joins them, before any control goes away.
-    CallEngine([this] {
-        if (m_pEngine->IsBusy()) m_pEngine->Cancel();
-        m_pEngine.reset();
-    });
+    // The controller stops a running download while every control is still there.
+    m_pController->Shutdown();
     m_pProgress.reset();
     if (m_hWnd) ::DestroyWindow(m_hWnd);
     if (m_hIcon) ::DestroyIcon(m_hIcon);
@@ -132,7 +123,7 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             (*reinterpret_cast<const std::function<void()>*>(lParam))();
             return TRUE;
         case kEngineIdle:
-            CheckIdle();
+            m_pController->CheckIdle();
             return TRUE;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
@@ -193,9 +184,9 @@ bool CtavrinDlg::OnInitDialog() {
     }
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
-    m_pProgress = std::make_unique<ProgressBar>(Item(IDC_PROGRESS), *m_services.clock);
+    m_pProgress = std::make_unique<ProgressBar>(Item(IDC_PROGRESS), [this] { m_pController->OnCountdownTick(); });
     FillPortList();
-    return m_pEngine->Initialise();
+    return m_pController->Initialise();
 }
 
 void CtavrinDlg::FillPortList() {
@@ -237,120 +228,14 @@ void CtavrinDlg::OnPaint() {
     ::EndPaint(m_hWnd, &paint);
 }
 
-void CtavrinDlg::UpdateControls() {
-    ::SetWindowTextW(Item(IDC_IMAGE_PATH), Wide(m_strImagePath).c_str());
-    ::SetWindowTextW(Item(IDC_PRODUCT), Wide(m_strProduct).c_str());
-}
-
-void CtavrinDlg::OnBnClickedOpen() {
-    // The running download reads its image afresh at every step.
-    if (m_pEngine->IsBusy()) return;
-    // The classic "text|patterns|...|" form; the dialog takes NUL in place of '|'.
-    std::wstring filter = LoadText(IDS_IMAGE_FILTER);
-    std::replace(filter.begin(), filter.end(), L'|', L'\0');
-    filter.push_back(L'\0');
-    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter);
-    if (chosen.empty()) return;
-    wchar_t full[32768];
-    const DWORD length = ::GetFullPathNameW(chosen.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-    const std::string path = Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
-    const ImageLoad load = m_pEngine->LoadImageFile(path);
-    switch (load.status) {
-        case LoadStatus::Loaded:
-            m_strImagePath = path;
-            m_strProduct.assign(load.product.data(), load.product.size());
-            m_bImageLoaded = true;
-            ::EnableWindow(Item(IDC_DOWNLOAD), TRUE);
-            UpdateControls();
-            break;
-        case LoadStatus::CannotOpen:
-            // Nothing to tell: the previous image stays loaded and shown.
-            break;
-        case LoadStatus::ChecksumMismatch:
-        case LoadStatus::Invalid:
-            messageBox(text::kFileError, MessageButtons::Ok);
-            break;
-    }
-}
-
-void CtavrinDlg::OnBnClickedDownload() {
-    if (m_pEngine->IsBusy()) {
-        CallEngine([this] { m_pEngine->RequestCancel(); });
-        CheckIdle();
-        return;
-    }
-    const StateRecord& record = m_pEngine->record();
-    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
-    m_pProgress->beginStart(plan);
-    StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = m_pEngine->StartDownload(); });
-    if (result != StartResult::Started) {
-        m_pProgress->undoStart();
-    } else {
-        m_pProgress->follow(plan, *m_pEngine);
-        m_bDownloadRun = true;
-        ::EnableWindow(Item(IDC_OPEN), FALSE);
-        CheckIdle();
-    }
-}
-
-void CtavrinDlg::OnBnClickedTest() {
-    if (m_pEngine->IsBusy()) return;
-    StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = m_pEngine->StartTest(); });
-    if (result == StartResult::Started) CheckIdle();
-}
-
-std::string CtavrinDlg::progressText() const { return m_pProgress ? m_pProgress->text() : std::string(); }
-
-void CtavrinDlg::CallEngine(const std::function<void()>& call) {
-    const bool nested = m_bInEngineCall;
-    m_bInEngineCall = true;
-    RunWhileServingWindow(call);
-    m_bInEngineCall = nested;
-}
-
-void CtavrinDlg::CheckIdle() {
-    if (!m_pEngine || m_pEngine->IsBusy() || !m_hWnd) return;
-    ShowIdle();
-}
-
-void CtavrinDlg::ShowIdle() {
-    // However the worker ended (completion, Cancel, a failed reopen or write),
-    // the window is idle once it is gone. A "STOP?" still open has nothing
-    // left to stop: it goes, answered Cancel.
-    CloseOpenQuestions(m_hWnd);
-    const HWND download = Item(IDC_DOWNLOAD);
-    ::SetWindowTextW(download, Wide(text::kDownloadCaption).c_str());
-    ::EnableWindow(download, m_bImageLoaded);
-    ::EnableWindow(Item(IDCANCEL), TRUE);
-    ::EnableWindow(Item(IDC_PORT), TRUE);
-    ::EnableWindow(Item(IDC_OPEN), TRUE);
-    if (m_bDownloadRun) {
-        // The Download button was disabled for a moment at the end and lost
-        // the focus; it gets it back, so Enter starts the next download.
-        m_bDownloadRun = false;
-        m_pProgress->end(m_pEngine->Outcome() == DownloadOutcome::Complete);
-        if (m_bImageLoaded) ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(download), TRUE);
-    }
-}
-
-bool CtavrinDlg::CloseRefused() const {
-    // Closing ends the program while a worker still uses this window.
-    return m_bInEngineCall || (m_pEngine && m_pEngine->IsBusy());
-}
-
 void CtavrinDlg::Close(int result) {
-    if (CloseRefused()) {
-        m_services.beep();
-        return;
-    }
+    if (!m_pController->MayClose()) return;
     m_bClosed = true;
     m_nResult = result;
     ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the loop that waits for the close
 }
 
-void CtavrinDlg::OnWindowThread(const std::function<void()>& change) {
+void CtavrinDlg::runOnWindowThread(const std::function<void()>& change) {
     if (::GetCurrentThreadId() == m_dwThread || !m_hWnd) {
         change();
         return;
@@ -358,57 +243,84 @@ void CtavrinDlg::OnWindowThread(const std::function<void()>& change) {
     ::SendMessageW(m_hWnd, kCallOnWindowThread, 0, reinterpret_cast<LPARAM>(&change));
 }
 
-void CtavrinDlg::setStatusText(const std::string& text) {
-    OnWindowThread([this, &text] { ::SetWindowTextW(Item(IDC_STATIC), Wide(text).c_str()); });
+void CtavrinDlg::runWhileServing(const std::function<void()>& call) { RunWhileServingWindow(call); }
+
+void CtavrinDlg::postIdleCheck() {
+    if (m_hWnd) ::PostMessageW(m_hWnd, kEngineIdle, 0, 0);
 }
 
-void CtavrinDlg::setProgressRange(std::uint32_t high) {
-    OnWindowThread([this, high] { m_pProgress->setRange(high); });
+void CtavrinDlg::enableControl(Control control, bool enabled) {
+    int id = IDC_DOWNLOAD;
+    switch (control) {
+        case Control::Download: id = IDC_DOWNLOAD; break;
+        case Control::Quit: id = IDCANCEL; break;
+        case Control::PortList: id = IDC_PORT; break;
+        case Control::Open: id = IDC_OPEN; break;
+    }
+    ::EnableWindow(Item(id), enabled);
 }
 
-void CtavrinDlg::setProgressPosition(std::uint32_t position) {
-    OnWindowThread([this, position] { m_pProgress->setPosition(position); });
+void CtavrinDlg::setStatusText(const std::string& text) { ::SetWindowTextW(Item(IDC_STATIC), Wide(text).c_str()); }
+
+void CtavrinDlg::setDownloadText(const std::string& text) {
+    ::SetWindowTextW(Item(IDC_DOWNLOAD), Wide(text).c_str());
 }
 
-void CtavrinDlg::enableDownloadButton(bool enabled) {
-    OnWindowThread([this, enabled] { ::EnableWindow(Item(IDC_DOWNLOAD), enabled); });
-}
-
-void CtavrinDlg::setDownloadButtonText(const std::string& text) {
-    OnWindowThread([this, &text] { ::SetWindowTextW(Item(IDC_DOWNLOAD), Wide(text).c_str()); });
-}
-
-void CtavrinDlg::enableQuitButton(bool enabled) {
-    OnWindowThread([this, enabled] { ::EnableWindow(Item(IDCANCEL), enabled); });
-}
-
-void CtavrinDlg::enablePortList(bool enabled) {
-    OnWindowThread([this, enabled] { ::EnableWindow(Item(IDC_PORT), enabled); });
+void CtavrinDlg::showImage(const std::string& path, const std::string& product) {
+    ::SetWindowTextW(Item(IDC_IMAGE_PATH), Wide(path).c_str());
+    ::SetWindowTextW(Item(IDC_PRODUCT), Wide(product).c_str());
 }
 
 std::optional<std::string> CtavrinDlg::selectedPortText() {
-    std::optional<std::string> port;
-    OnWindowThread([this, &port] {
-        // The port is a list item; text typed into the field that names no
-        // item is not a port (the list's own search ignores case: the item
-        // must match exactly).
-        const HWND list = Item(IDC_PORT);
-        const std::wstring typed = WindowText(list);
-        const LRESULT index = ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>(typed.c_str()));
-        if (index == CB_ERR) return;
-        std::wstring item(static_cast<std::size_t>(::SendMessageW(list, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
-        item.resize(static_cast<std::size_t>(
-            ::SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(item.data()))));
-        if (item == typed) port = Utf8(item);
-    });
-    return port;
+    // The port is a list item; text typed into the field that names no item
+    // is not a port (the list's own search ignores case: the item must match
+    // exactly).
+    const HWND list = Item(IDC_PORT);
+    const std::wstring typed = WindowText(list);
+    const LRESULT index = ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(typed.c_str()));
+    if (index == CB_ERR) return std::nullopt;
+    std::wstring item(static_cast<std::size_t>(::SendMessageW(list, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
+    item.resize(static_cast<std::size_t>(
+        ::SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(item.data()))));
+    if (item != typed) return std::nullopt;
+    return Utf8(item);
 }
 
-MessageAnswer CtavrinDlg::messageBox(const std::string& text, MessageButtons buttons, const std::string& detail) {
-    MessageAnswer answer = MessageAnswer::Cancel;
-    OnWindowThread([&] { answer = m_services.showMessage(m_hWnd, text, buttons, detail); });
-    return answer;
+MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
+    return m_services.showMessage(m_hWnd, text, buttons, detail);
+}
+
+void CtavrinDlg::closeOpenQuestions() { CloseOpenQuestions(m_hWnd); }
+
+std::string CtavrinDlg::chooseImageFile() {
+    // The classic "text|patterns|...|" form; the dialog takes NUL in place of '|'.
+    std::wstring filter = LoadText(IDS_IMAGE_FILTER);
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    filter.push_back(L'\0');
+    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter);
+    if (chosen.empty()) return {};
+    wchar_t full[32768];
+    const DWORD length = ::GetFullPathNameW(chosen.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
+    return Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
+}
+
+void CtavrinDlg::focusDownloadButton() {
+    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_DOWNLOAD)), TRUE);
+}
+
+void CtavrinDlg::beep() { m_services.beep(); }
+
+void CtavrinDlg::drawProgressBar(int range, int position) {
+    if (m_pProgress) m_pProgress->draw(range, position);
+}
+
+void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
+    if (m_pProgress) m_pProgress->setText(visible, text);
+}
+
+void CtavrinDlg::runCountdown(bool on) {
+    if (m_pProgress) m_pProgress->runCountdown(on);
 }
 
 }  // namespace tavrin

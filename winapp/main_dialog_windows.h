@@ -1,13 +1,12 @@
 #pragma once
 // The main window on Windows: dialog template 102 with the port list, the
 // image path and product, the progress bar, the status line and the
-// Download, Test, Open and Quit buttons. It owns the download engine and
-// carries out the engine's window operations on its controls, on its own
-// thread whichever thread asks.
+// Download, Test, Open and Quit buttons. What the buttons do and when the
+// controls change is WindowController's; this is its Win32 view, which
+// changes its controls on its own thread whichever thread asks.
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,8 @@
 #include "engine/clock.h"
 #include "engine/download_engine.h"
 #include "engine/window_operations.h"
+#include "window/window_controller.h"
+#include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
 
@@ -43,7 +44,7 @@ struct DialogServices {
     std::function<void()> beep;
 };
 
-class CtavrinDlg final : public WindowOperations {
+class CtavrinDlg final : private WindowView {
 public:
     explicit CtavrinDlg(DialogServices services);
     ~CtavrinDlg() override;
@@ -69,27 +70,17 @@ public:
     bool OnInitDialog();
     // The window's command menu: IDM_ABOUTBOX shows the About box.
     void OnSysCommand(UINT id);
-    void OnBnClickedOpen();
-    void OnBnClickedDownload();
-    void OnBnClickedTest();
+    void OnBnClickedOpen() { m_pController->OnBnClickedOpen(); }
+    void OnBnClickedDownload() { m_pController->OnBnClickedDownload(); }
+    void OnBnClickedTest() { m_pController->OnBnClickedTest(); }
 
-    DownloadEngine& engine() { return *m_pEngine; }
-    const std::string& imagePath() const { return m_strImagePath; }
-    const std::string& productText() const { return m_strProduct; }
+    // What the engine does to the window goes through here.
+    WindowController& controller() { return *m_pController; }
+    DownloadEngine& engine() { return m_pController->engine(); }
+    const std::string& imagePath() const { return m_pController->imagePath(); }
+    const std::string& productText() const { return m_pController->productText(); }
     // The text drawn over the progress bar.
-    std::string progressText() const;
-
-    // WindowOperations: callable from any thread; each returns once the
-    // control has taken the change.
-    void setStatusText(const std::string& text) override;
-    void setProgressRange(std::uint32_t high) override;
-    void setProgressPosition(std::uint32_t position) override;
-    void enableDownloadButton(bool enabled) override;
-    void setDownloadButtonText(const std::string& text) override;
-    void enableQuitButton(bool enabled) override;
-    void enablePortList(bool enabled) override;
-    std::optional<std::string> selectedPortText() override;
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
+    std::string progressText() const { return m_pController->progressText(); }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -99,33 +90,36 @@ private:
     void ShowContextMenu(LPARAM where);
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void FillPortList();
-    // Controls refreshed from m_strImagePath and m_strProduct.
-    void UpdateControls();
-    // Runs an engine call that may wait on the engine's threads.
-    void CallEngine(const std::function<void()>& call);
-    void CheckIdle();
-    void ShowIdle();
-    bool CloseRefused() const;
     void Close(int result);
-    // Runs `change` on the window's thread and returns once it is done.
-    void OnWindowThread(const std::function<void()>& change);
+
+    // WindowView
+    void runOnWindowThread(const std::function<void()>& change) override;
+    void runWhileServing(const std::function<void()>& call) override;
+    void postIdleCheck() override;
+    void enableControl(Control control, bool enabled) override;
+    void setStatusText(const std::string& text) override;
+    void setDownloadText(const std::string& text) override;
+    void showImage(const std::string& path, const std::string& product) override;
+    std::optional<std::string> selectedPortText() override;
+    MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
+    void closeOpenQuestions() override;
+    std::string chooseImageFile() override;
+    void focusDownloadButton() override;
+    void beep() override;
+    void drawProgressBar(int range, int position) override;
+    void drawProgressText(bool visible, const std::string& text) override;
+    void runCountdown(bool on) override;
 
     DialogServices m_services;
     HWND m_hWnd = nullptr;
     DWORD m_dwThread = 0;
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
-    std::string m_strImagePath;
-    std::string m_strProduct;
-    bool m_bImageLoaded = false;
     bool m_bClosed = false;
     int m_nResult = IDCANCEL;
 
     std::unique_ptr<ProgressBar> m_pProgress;
-    bool m_bInEngineCall = false;
-    // A download was started and the window has not turned idle since.
-    bool m_bDownloadRun = false;
-    std::unique_ptr<DownloadEngine> m_pEngine;
+    std::unique_ptr<WindowController> m_pController;
 };
 
 }  // namespace tavrin

@@ -15,9 +15,8 @@ constexpr UINT kCountdownMilliseconds = 250;
 
 }  // namespace
 
-ProgressBar::ProgressBar(HWND bar, Clock& clock) : bar_(bar), model_(clock) {
+ProgressBar::ProgressBar(HWND bar, std::function<void()> tick) : bar_(bar), tick_(std::move(tick)) {
     ::SetWindowSubclass(bar_, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    draw();
 }
 
 ProgressBar::~ProgressBar() {
@@ -25,50 +24,28 @@ ProgressBar::~ProgressBar() {
     ::RemoveWindowSubclass(bar_, SubclassProc, kSubclassId);
 }
 
-void ProgressBar::setRange(std::uint32_t high) {
-    model_.setRange(high);
-    draw();
-}
-
-void ProgressBar::setPosition(std::uint32_t position) {
-    model_.setPosition(position);
-    draw();
-}
-
-void ProgressBar::beginStart(const DownloadPlan& plan) {
-    model_.beginStart(plan);
-    draw();
-}
-
-void ProgressBar::undoStart() {
-    model_.undoStart();
-    draw();
-}
-
-void ProgressBar::follow(const DownloadPlan& plan, const DownloadEngine& engine) {
-    model_.follow(plan, engine);
-    ::SetTimer(bar_, kCountdownTimer, kCountdownMilliseconds, nullptr);
-    ::InvalidateRect(bar_, nullptr, FALSE);
-}
-
-void ProgressBar::end(bool complete) {
-    ::KillTimer(bar_, kCountdownTimer);
-    model_.end(complete);
-    draw();
-}
-
-std::string ProgressBar::text() const { return model_.textVisible() ? model_.text() : std::string(); }
-
-void ProgressBar::draw() {
-    ::SendMessageW(bar_, PBM_SETRANGE32, 0, model_.barRange());
-    ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(model_.barPosition()), 0);
+void ProgressBar::draw(int range, int position) {
+    ::SendMessageW(bar_, PBM_SETRANGE32, 0, range);
+    ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
     // Steps too small for a chunk of their own change the text all the same.
     ::InvalidateRect(bar_, nullptr, FALSE);
 }
 
+void ProgressBar::setText(bool visible, const std::string& text) {
+    textVisible_ = visible;
+    text_ = Wide(text);
+    ::InvalidateRect(bar_, nullptr, FALSE);
+}
+
+void ProgressBar::runCountdown(bool on) {
+    if (on)
+        ::SetTimer(bar_, kCountdownTimer, kCountdownMilliseconds, nullptr);
+    else
+        ::KillTimer(bar_, kCountdownTimer);
+}
+
 void ProgressBar::paintText() {
-    if (!model_.textVisible()) return;
-    const std::wstring text = Wide(model_.text());
+    if (!textVisible_) return;
     const HDC dc = ::GetDC(bar_);
     const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(::GetParent(bar_), WM_GETFONT, 0, 0));
     const HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
@@ -76,7 +53,7 @@ void ProgressBar::paintText() {
     ::GetClientRect(bar_, &area);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::DrawTextW(dc, text_.c_str(), static_cast<int>(text_.size()), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (old) ::SelectObject(dc, old);
     ::ReleaseDC(bar_, dc);
 }
@@ -85,7 +62,7 @@ LRESULT CALLBACK ProgressBar::SubclassProc(HWND window, UINT message, WPARAM wPa
                                            DWORD_PTR self) {
     auto* bar = reinterpret_cast<ProgressBar*>(self);
     if (message == WM_TIMER && wParam == kCountdownTimer) {
-        ::InvalidateRect(window, nullptr, FALSE);
+        if (bar->tick_) bar->tick_();
         return 0;
     }
     const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);

@@ -107,11 +107,11 @@ TEST(WindowsMainWindow, PortListHasComOneToEightAndTheMachinesPortsSorted) {
     EXPECT_EQ(rig.portItems(), (std::vector<std::string>{"COM1", "COM12", "COM2", "COM3", "COM4", "COM5", "COM6",
                                                          "COM7", "COM8"}));
     EXPECT_EQ(rig.text(IDC_PORT), "COM1");
-    EXPECT_EQ(rig.window->selectedPortText(), "COM1");
+    EXPECT_EQ(rig.window->controller().selectedPortText(), "COM1");
     rig.typePort("com1");  // the item's name in other letters is no item
-    EXPECT_EQ(rig.window->selectedPortText(), std::nullopt);
+    EXPECT_EQ(rig.window->controller().selectedPortText(), std::nullopt);
     rig.typePort("COM12");
-    EXPECT_EQ(rig.window->selectedPortText(), "COM12");
+    EXPECT_EQ(rig.window->controller().selectedPortText(), "COM12");
 }
 
 TEST(WindowsMainWindow, OpenLoadsAnImageAndShowsItsPathAndProduct) {

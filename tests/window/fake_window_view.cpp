@@ -1,0 +1,145 @@
+#include "fake_window_view.h"
+
+#include <algorithm>
+
+namespace tavrin::testing {
+
+FakeWindowView::FakeWindowView() : windowThread_(std::this_thread::get_id()) {
+    // As the window's controls start: Download disabled until an image is loaded.
+    for (Control control : {Control::Download, Control::Quit, Control::PortList, Control::Open})
+        enabled_[control] = control != Control::Download;
+}
+
+void FakeWindowView::chooseFiles(std::vector<std::string> paths) {
+    for (std::string& path : paths) files_.push_back(std::move(path));
+}
+
+void FakeWindowView::answer(MessageAnswer answer) { answers_.push_back(answer); }
+
+std::vector<std::string> FakeWindowView::messageTexts() const {
+    std::vector<std::string> texts;
+    for (const ShownMessage& message : messages_) texts.push_back(message.text);
+    return texts;
+}
+
+bool FakeWindowView::idle() const {
+    return downloadText_ == "Download" && enabled(Control::Download) && enabled(Control::Quit) &&
+           enabled(Control::PortList) && enabled(Control::Open);
+}
+
+bool FakeWindowView::busy() const {
+    return downloadText_ == "Cancel" && !enabled(Control::Quit) && !enabled(Control::PortList) &&
+           !enabled(Control::Open);
+}
+
+void FakeWindowView::runOnWindowThread(const std::function<void()>& change) {
+    if (std::this_thread::get_id() == windowThread_) {
+        change();
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    calls_.push_back(&change);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return std::find(done_.begin(), done_.end(), &change) != done_.end(); });
+    done_.erase(std::find(done_.begin(), done_.end(), &change));
+}
+
+bool FakeWindowView::serve() {
+    bool ran = false;
+    for (;;) {
+        const std::function<void()>* call = nullptr;
+        bool idleCheck = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!calls_.empty()) {
+                call = calls_.front();
+                calls_.pop_front();
+            } else if (idleCheck_) {
+                idleCheck_ = false;
+                idleCheck = true;
+            }
+        }
+        if (call) {
+            (*call)();
+            std::lock_guard lock(mutex_);
+            done_.push_back(call);
+            changed_.notify_all();
+        } else if (idleCheck) {
+            if (controller_) controller_->CheckIdle();
+        } else {
+            return ran;
+        }
+        ran = true;
+    }
+}
+
+void FakeWindowView::runWhileServing(const std::function<void()>& call) {
+    bool finished = false;
+    std::thread helper([&] {
+        call();
+        std::lock_guard lock(mutex_);
+        finished = true;
+        changed_.notify_all();
+    });
+    for (;;) {
+        serve();
+        std::unique_lock lock(mutex_);
+        if (finished) break;
+        // Idle checks wait for the window's loop, as a posted message does.
+        changed_.wait(lock, [&] { return finished || !calls_.empty(); });
+    }
+    helper.join();
+    serve();
+}
+
+void FakeWindowView::postIdleCheck() {
+    std::lock_guard lock(mutex_);
+    idleCheck_ = true;
+    changed_.notify_all();
+}
+
+bool FakeWindowView::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        serve();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        // `done` may wait on more than this view (a held clock): look again soon.
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !calls_.empty() || idleCheck_; });
+    }
+}
+
+void FakeWindowView::showImage(const std::string& path, const std::string& product) {
+    path_ = path;
+    product_ = product;
+}
+
+MessageAnswer FakeWindowView::showMessage(const std::string& text, MessageButtons, const std::string& detail) {
+    messages_.push_back({text, detail, barText()});
+    if (messageHook_) messageHook_(messages_.back());
+    if (answers_.empty()) return MessageAnswer::Ok;
+    const MessageAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+std::string FakeWindowView::chooseImageFile() {
+    ++filesAsked_;
+    if (files_.empty()) return {};
+    std::string path = files_.front();
+    files_.pop_front();
+    return path;
+}
+
+void FakeWindowView::drawProgressBar(int range, int position) {
+    barRange_ = range;
+    barPosition_ = position;
+}
+
+void FakeWindowView::drawProgressText(bool visible, const std::string& text) {
+    barTextVisible_ = visible;
+    barText_ = text;
+}
+
+}  // namespace tavrin::testing

@@ -1,0 +1,119 @@
+#pragma once
+// A WindowView for the controller's tests: keeps each control's state, plays
+// the user (files chosen, answers given) and serves as the window's thread,
+// on the test's thread: calls from the engine's threads wait in a queue until
+// the test thread serves them, as a window's event loop would.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "window/window_controller.h"
+#include "window/window_view.h"
+
+namespace tavrin::testing {
+
+struct ShownMessage {
+    std::string text;
+    std::string detail;
+    // The bar's text while the box was up.
+    std::string barText;
+};
+
+class FakeWindowView final : public WindowView {
+public:
+    FakeWindowView();
+    // The controller the view reports idle checks and countdown beats to.
+    void attach(tavrin::WindowController& controller) { controller_ = &controller; }
+
+    // The user: files chosen at each Open (empty = cancelled), answers to the
+    // boxes in order (unscripted boxes answer Ok), the selected port.
+    void chooseFiles(std::vector<std::string> paths);
+    void answer(MessageAnswer answer);
+    void selectPort(std::optional<std::string> port) { port_ = std::move(port); }
+    // Runs in the box, on the window's thread, before it answers.
+    void onMessage(std::function<void(const ShownMessage&)> hook) { messageHook_ = std::move(hook); }
+
+    // Serves queued calls and idle checks until `done` holds; false after `timeout`.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    bool enabled(Control control) const { return enabled_.at(control); }
+    const std::string& downloadText() const { return downloadText_; }
+    const std::string& status() const { return status_; }
+    const std::string& shownPath() const { return path_; }
+    const std::string& shownProduct() const { return product_; }
+    // The bar's text as drawn; empty while none is visible.
+    std::string barText() const { return barTextVisible_ ? barText_ : std::string(); }
+    int barRange() const { return barRange_; }
+    int barPosition() const { return barPosition_; }
+    bool countdown() const { return countdown_; }
+    const std::vector<ShownMessage>& messages() const { return messages_; }
+    std::vector<std::string> messageTexts() const;
+    int filesAsked() const { return filesAsked_; }
+    int downloadFocused() const { return downloadFocused_; }
+    int questionsClosed() const { return questionsClosed_; }
+    int beeps() const { return beeps_; }
+    // "Download" on an enabled Download button; Quit, the port list and Open enabled.
+    bool idle() const;
+    // "Cancel"; Quit, the port list and Open disabled.
+    bool busy() const;
+
+    // WindowView
+    void runOnWindowThread(const std::function<void()>& change) override;
+    void runWhileServing(const std::function<void()>& call) override;
+    void postIdleCheck() override;
+    void enableControl(Control control, bool enabled) override { enabled_[control] = enabled; }
+    void setStatusText(const std::string& text) override { status_ = text; }
+    void setDownloadText(const std::string& text) override { downloadText_ = text; }
+    void showImage(const std::string& path, const std::string& product) override;
+    std::optional<std::string> selectedPortText() override { return port_; }
+    MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
+    void closeOpenQuestions() override { ++questionsClosed_; }
+    std::string chooseImageFile() override;
+    void focusDownloadButton() override { ++downloadFocused_; }
+    void beep() override { ++beeps_; }
+    void drawProgressBar(int range, int position) override;
+    void drawProgressText(bool visible, const std::string& text) override;
+    void runCountdown(bool on) override { countdown_ = on; }
+
+private:
+    // Runs what other threads queued; true when anything ran.
+    bool serve();
+
+    std::thread::id windowThread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<const std::function<void()>*> calls_;
+    std::vector<const std::function<void()>*> done_;
+    bool idleCheck_ = false;
+    tavrin::WindowController* controller_ = nullptr;
+
+    std::map<Control, bool> enabled_;
+    std::string downloadText_ = "Download";
+    std::string status_;
+    std::string path_;
+    std::string product_;
+    int barRange_ = 0;
+    int barPosition_ = 0;
+    bool barTextVisible_ = false;
+    std::string barText_;
+    bool countdown_ = false;
+    std::optional<std::string> port_ = std::string("COM1");
+    std::deque<std::string> files_;
+    std::deque<MessageAnswer> answers_;
+    std::function<void(const ShownMessage&)> messageHook_;
+    std::vector<ShownMessage> messages_;
+    int filesAsked_ = 0;
+    int downloadFocused_ = 0;
+    int questionsClosed_ = 0;
+    int beeps_ = 0;
+};
+
+}  // namespace tavrin::testing

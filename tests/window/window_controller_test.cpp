@@ -1,0 +1,289 @@
+// The window's behaviour that the Qt and the Windows window both show, on a
+// fake view: Open, refused starts, a running download, and how it ends.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fake_window_view.h"
+#include "support/fake_serial_port.h"
+#include "support/gated_clock.h"
+#include "support/test_image.h"
+#include "window/window_controller.h"
+
+namespace tavrin::testing {
+namespace {
+
+Bytes ImageOf(const std::string& product, std::uint8_t seed = 1) {
+    return BuildTestImage({product, std::nullopt, {{0x08010000, Pattern(1500, seed)}}});
+}
+
+struct ControllerRig {
+    VirtualClock time;
+    GatedClock clock{time};
+    FakeSerialPort port{&time};
+    FakeWindowView view;
+    WindowController controller{view, port, clock};
+    std::vector<std::unique_ptr<TempImageFile>> files;
+
+    ControllerRig() {
+        view.attach(controller);
+        controller.Initialise();
+    }
+    ~ControllerRig() {
+        clock.hold(false);
+        controller.Shutdown();
+    }
+
+    std::string file(const Bytes& content) {
+        files.push_back(std::make_unique<TempImageFile>(content));
+        return files.back()->path();
+    }
+    void open(const std::string& path) {
+        view.chooseFiles({path});
+        controller.OnBnClickedOpen();
+    }
+    bool idleAgain() {
+        return view.pumpUntil([&] { return !controller.engine().IsBusy() && view.idle(); });
+    }
+    bool heldWait() {
+        return view.pumpUntil([&] { return clock.awaitHeldWait(std::chrono::milliseconds(0)); });
+    }
+    // A whole download, in virtual time.
+    void download() {
+        controller.OnBnClickedDownload();
+        ASSERT_TRUE(idleAgain());
+        ASSERT_EQ(controller.engine().Outcome(), DownloadOutcome::Complete);
+    }
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(WindowController, StartsWithDownloadDisabledAndAnEmptyBarWithoutText) {
+    ControllerRig rig;
+    EXPECT_FALSE(rig.view.enabled(Control::Download));
+    EXPECT_TRUE(rig.view.enabled(Control::Open) && rig.view.enabled(Control::Quit));
+    EXPECT_EQ(rig.view.barPosition(), 0);
+    EXPECT_EQ(rig.view.barText(), "");
+    EXPECT_TRUE(rig.controller.MayClose());
+}
+
+// Open, with "FIRST" loaded before: what the window shows after it.
+struct OpenCase {
+    const char* name;
+    enum class File { Cancelled, Good, Damaged, Missing } file;
+    std::vector<std::string> messages;
+    bool newImageShown;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenOutcome : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenOutcome, ShowsTheNewImageOrKeepsThePreviousOne) {
+    const OpenCase c = GetParam();
+    ControllerRig rig;
+    const std::string first = rig.file(ImageOf("FIRST"));
+    rig.open(first);
+    ASSERT_EQ(rig.view.shownPath(), first);
+
+    Bytes second = ImageOf("SECOND", 9);
+    std::string path;
+    switch (c.file) {
+        case OpenCase::File::Cancelled: break;
+        case OpenCase::File::Good: path = rig.file(second); break;
+        case OpenCase::File::Damaged:
+            second.back() ^= 0x01;
+            path = rig.file(second);
+            break;
+        case OpenCase::File::Missing: path = first + ".gone"; break;
+    }
+    rig.open(path);
+
+    EXPECT_EQ(rig.view.messageTexts(), c.messages);
+    EXPECT_EQ(rig.view.shownPath(), c.newImageShown ? path : first);
+    EXPECT_EQ(rig.view.shownProduct(), c.newImageShown ? "SECOND" : "FIRST");
+    EXPECT_EQ(rig.controller.imagePath(), rig.view.shownPath());
+    EXPECT_TRUE(rig.view.enabled(Control::Download));
+    // What Download sends is what the window shows.
+    rig.download();
+    EXPECT_EQ(rig.controller.engine().record().m_strImagePath, rig.view.shownPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenOutcome,
+    ::testing::Values(OpenCase{"cancelled", OpenCase::File::Cancelled, {}, false},
+                      OpenCase{"good", OpenCase::File::Good, {}, true},
+                      OpenCase{"checksum_wrong", OpenCase::File::Damaged, {"文件出错"}, false},
+                      OpenCase{"cannot_open", OpenCase::File::Missing, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowController, OpenWithNoImageBeforeLeavesDownloadDisabledOnAFailure) {
+    ControllerRig rig;
+    Bytes damaged = ImageOf("BAD");
+    damaged.back() ^= 0x01;
+    rig.open(rig.file(damaged));
+    EXPECT_EQ(rig.view.messageTexts(), std::vector<std::string>{"文件出错"});
+    EXPECT_FALSE(rig.view.enabled(Control::Download));
+    EXPECT_EQ(rig.view.shownPath(), "");
+}
+
+// A start the engine refuses: the box says why, and the bar stays as it was
+// (it never claims a download that did not start).
+struct RefusedCase {
+    const char* name;
+    void (*fault)(ControllerRig& rig);
+    std::string message;
+    std::string detail;  // part of what the box says under its text
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedStart : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
+    const RefusedCase c = GetParam();
+    for (bool downloadedBefore : {false, true}) {
+        SCOPED_TRACE(downloadedBefore ? "after a download" : "first start");
+        ControllerRig rig;
+        rig.open(rig.file(ImageOf("PLAIN")));
+        if (downloadedBefore) rig.download();
+        const std::string barBefore = rig.view.barText();
+        const int positionBefore = rig.view.barPosition();
+        const std::size_t writesBefore = rig.port.writes().size();
+
+        c.fault(rig);
+        rig.controller.OnBnClickedDownload();
+
+        ASSERT_EQ(rig.view.messages().size(), 1u);
+        const ShownMessage& shown = rig.view.messages().front();
+        EXPECT_EQ(shown.text, c.message);
+        EXPECT_NE(shown.detail.find(c.detail), std::string::npos) << shown.detail;
+        EXPECT_EQ(shown.barText, barBefore) << "while the box was up";
+        EXPECT_EQ(rig.view.barText(), barBefore);
+        EXPECT_EQ(rig.view.barPosition(), positionBefore);
+        EXPECT_FALSE(rig.view.countdown());
+        EXPECT_TRUE(rig.view.idle());
+        EXPECT_FALSE(rig.controller.engine().IsBusy());
+        EXPECT_EQ(rig.port.writes().size(), writesBefore);
+        EXPECT_TRUE(rig.controller.MayClose());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedStart,
+    ::testing::Values(
+        RefusedCase{"no_port_selected", [](ControllerRig& rig) { rig.view.selectPort(std::nullopt); },
+                    "Open CommPort Fail", "No port is selected."},
+        RefusedCase{"port_held_elsewhere",
+                    [](ControllerRig& rig) { rig.port.failClaim("held by process 42"); },
+                    "Open CommPort Fail", "held by process 42"},
+        RefusedCase{"port_does_not_open", [](ControllerRig& rig) { rig.port.failOpen(1); },
+                    "Open CommPort Fail", ""},
+        RefusedCase{"image_changed_since_open",
+                    [](ControllerRig& rig) { rig.files.back()->write(ImageOf("OTHER", 5)); },
+                    "文件出错", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndTest) {
+    ControllerRig rig;
+    rig.open(rig.file(ImageOf("PLAIN")));
+    rig.clock.hold(true);
+    rig.controller.OnBnClickedDownload();
+    ASSERT_TRUE(rig.heldWait());
+
+    EXPECT_TRUE(rig.view.busy());
+    EXPECT_TRUE(rig.view.countdown());
+    EXPECT_TRUE(EndsWith(rig.view.barText(), " left")) << rig.view.barText();
+    EXPECT_EQ(rig.view.barPosition(), 0);
+
+    EXPECT_FALSE(rig.controller.MayClose());
+    EXPECT_EQ(rig.view.beeps(), 1);
+    const int opens = rig.port.opens();
+    rig.controller.OnBnClickedTest();
+    rig.controller.OnBnClickedOpen();
+    EXPECT_EQ(rig.port.opens(), opens);
+    EXPECT_EQ(rig.view.filesAsked(), 1);
+
+    // "STOP?" answered Cancel: the download goes on.
+    rig.view.answer(MessageAnswer::Cancel);
+    rig.controller.OnBnClickedDownload();
+    EXPECT_EQ(rig.view.messageTexts(), std::vector<std::string>{"STOP?"});
+    EXPECT_TRUE(rig.view.busy());
+    EXPECT_TRUE(rig.controller.engine().IsBusy());
+}
+
+// However a download ends, the window is idle again with the focus on
+// Download, and the bar keeps where it stopped without the time left (full
+// when complete).
+struct EndCase {
+    const char* name;
+    void (*end)(ControllerRig& rig);
+    DownloadOutcome outcome;
+    std::vector<std::string> messages;
+    bool barFull;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
+    const EndCase c = GetParam();
+    ControllerRig rig;
+    rig.open(rig.file(ImageOf("PLAIN")));
+    c.end(rig);
+    ASSERT_TRUE(rig.idleAgain());
+    EXPECT_EQ(rig.controller.engine().Outcome(), c.outcome);
+    EXPECT_EQ(rig.view.messageTexts(), c.messages);
+    EXPECT_FALSE(rig.view.countdown());
+    EXPECT_EQ(rig.view.barText().find("left"), std::string::npos) << rig.view.barText();
+    EXPECT_EQ(rig.view.barText() == "100%", c.barFull) << rig.view.barText();
+    EXPECT_EQ(rig.view.barPosition() == rig.view.barRange(), c.barFull);
+    EXPECT_EQ(rig.view.downloadFocused(), 1);
+    // A "STOP?" still open when the download ends goes away with it.
+    EXPECT_GE(rig.view.questionsClosed(), 1);
+    EXPECT_TRUE(rig.controller.MayClose());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadEnd,
+    ::testing::Values(
+        EndCase{"complete", [](ControllerRig& rig) { rig.controller.OnBnClickedDownload(); },
+                DownloadOutcome::Complete, {}, true},
+        EndCase{"cancelled",
+                [](ControllerRig& rig) {
+                    rig.clock.hold(true);
+                    rig.controller.OnBnClickedDownload();
+                    ASSERT_TRUE(rig.heldWait());
+                    rig.controller.OnBnClickedDownload();  // "STOP?" answered Ok
+                },
+                DownloadOutcome::Cancelled, {"STOP?"}, false},
+        EndCase{"reopen_fails",
+                [](ControllerRig& rig) {
+                    rig.port.failOpen(2);
+                    rig.controller.OnBnClickedDownload();
+                },
+                DownloadOutcome::OpenFailed, {"Open CommPort Fail"}, false},
+        EndCase{"write_fails",
+                [](ControllerRig& rig) {
+                    rig.port.failWrite(3);
+                    rig.controller.OnBnClickedDownload();
+                },
+                DownloadOutcome::WriteFailed, {"Write CommPort Fail"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowController, TestSendsWithoutTouchingTheBarOrTheButtons) {
+    ControllerRig rig;
+    rig.controller.OnBnClickedTest();
+    ASSERT_TRUE(rig.view.pumpUntil([&] { return !rig.controller.engine().IsBusy(); }));
+    EXPECT_EQ(rig.port.writes().size(), 1u);
+    EXPECT_EQ(rig.view.barText(), "");
+    EXPECT_FALSE(rig.view.enabled(Control::Download));
+    EXPECT_EQ(rig.view.downloadFocused(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -1,0 +1,92 @@
+// Test rig only, never shipped: the eyes of the end-to-end run under wine.
+// Lists every visible top-level window on the desktop it runs in, and each
+// window's controls, so that a script outside wine can find where to click
+// and read back what the window shows. Texts are asked for with WM_GETTEXT,
+// which works across processes for every control (an edit box keeps its text
+// where GetWindowText from another process cannot see it).
+//
+//   window_probe.exe
+// One line per window or control, fields separated by tabs, text last:
+//   W  hwnd  x  y  width  height  class  caption
+//   C  parent-hwnd  id  enabled  centre-x  centre-y  class  text  [extra]
+// Coordinates are the desktop's. The extra field is a combo box's selected
+// item and a progress bar's position.
+#define UNICODE
+#include <windows.h>
+
+#include <commctrl.h>
+#include <stdio.h>
+
+static FILE* out;
+
+static void put_text(const wchar_t* text) {
+    char utf8[2048];
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
+    if (n <= 0) utf8[0] = 0;
+    for (char* p = utf8; *p; ++p)
+        if (*p == '\t' || *p == '\r' || *p == '\n') *p = ' ';
+    fputs(utf8, out);
+}
+
+static void text_of(HWND w, wchar_t* text, int size) {
+    DWORD_PTR got = 0;
+    text[0] = 0;
+    // A window that hangs must not hang the probe.
+    if (!SendMessageTimeoutW(w, WM_GETTEXT, (WPARAM)size, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &got)) text[0] = 0;
+    text[size - 1] = 0;
+}
+
+static BOOL CALLBACK child(HWND w, LPARAM parent) {
+    wchar_t cls[64], text[1024];
+    RECT r;
+    if (!IsWindowVisible(w)) return TRUE;
+    GetClassNameW(w, cls, 64);
+    GetWindowRect(w, &r);
+    text_of(w, text, 1024);
+    fprintf(out, "C\t%p\t%d\t%d\t%ld\t%ld\t", (void*)parent, GetDlgCtrlID(w), IsWindowEnabled(w) ? 1 : 0,
+            (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    put_text(cls);
+    fputc('\t', out);
+    put_text(text);
+    if (lstrcmpiW(cls, L"ComboBox") == 0) {
+        // The selected item, which is what the window takes, not what the edit field shows.
+        DWORD_PTR sel = (DWORD_PTR)CB_ERR, length = 0;
+        SendMessageTimeoutW(w, CB_GETCURSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &sel);
+        text[0] = 0;
+        if ((LRESULT)sel != CB_ERR &&
+            SendMessageTimeoutW(w, CB_GETLBTEXTLEN, sel, 0, SMTO_ABORTIFHUNG, 2000, &length) && length < 1024)
+            SendMessageTimeoutW(w, CB_GETLBTEXT, sel, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, NULL);
+        fputc('\t', out);
+        put_text(text);
+    }
+    if (lstrcmpiW(cls, PROGRESS_CLASSW) == 0) {
+        DWORD_PTR pos = 0;
+        SendMessageTimeoutW(w, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos);
+        fprintf(out, "\t%lu", (unsigned long)pos);
+    }
+    fputc('\n', out);
+    return TRUE;
+}
+
+static BOOL CALLBACK top(HWND w, LPARAM unused) {
+    wchar_t cls[64], text[512];
+    RECT r;
+    (void)unused;
+    if (!IsWindowVisible(w)) return TRUE;
+    GetClassNameW(w, cls, 64);
+    GetWindowRect(w, &r);
+    text_of(w, text, 512);
+    fprintf(out, "W\t%p\t%ld\t%ld\t%ld\t%ld\t", (void*)w, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    put_text(cls);
+    fputc('\t', out);
+    put_text(text);
+    fputc('\n', out);
+    EnumChildWindows(w, child, (LPARAM)w);
+    return TRUE;
+}
+
+int main(void) {
+    out = stdout;
+    EnumWindows(top, 0);
+    return fflush(out) == 0 ? 0 : 1;
+}

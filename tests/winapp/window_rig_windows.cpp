@@ -11,84 +11,15 @@
 
 namespace tavrin::wintest {
 
-void ScriptedUser::chooseFiles(const std::vector<std::wstring>& paths) {
-    std::lock_guard lock(mutex_);
-    files_.insert(files_.end(), paths.begin(), paths.end());
-}
-
-void ScriptedUser::answer(MessageAnswer answer) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(answer);
-}
-
-void ScriptedUser::onMessage(std::function<void(const std::string&)> hook) {
-    std::lock_guard lock(mutex_);
-    hook_ = std::move(hook);
-}
-
-void ScriptedUser::useRealMessageBoxes() {
-    std::lock_guard lock(mutex_);
-    realBoxes_ = true;
-}
-
-std::vector<std::string> ScriptedUser::messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-}
-
-std::vector<std::string> ScriptedUser::details() const {
-    std::lock_guard lock(mutex_);
-    return details_;
-}
-
-std::vector<std::wstring> ScriptedUser::filters() const {
-    std::lock_guard lock(mutex_);
-    return filters_;
-}
-
-bool ScriptedUser::messagesOwnedByWindow() const {
-    std::lock_guard lock(mutex_);
-    return ownedByWindow_;
-}
-
-int ScriptedUser::beeps() const {
-    std::lock_guard lock(mutex_);
-    return beeps_;
-}
-
 void ScriptedUser::install(DialogServices& services, DWORD windowThread) {
-    services.chooseImageFile = [this](HWND, const std::wstring& filter) {
-        std::lock_guard lock(mutex_);
-        filters_.push_back(filter);
-        if (files_.empty()) return std::wstring();
-        std::wstring file = files_.front();
-        files_.pop_front();
-        return file;
-    };
+    services.chooseImageFile = [this](HWND, const std::wstring& filter) { return nextFile(filter); };
     services.showMessage = [this, windowThread](HWND owner, const std::string& text, MessageButtons buttons,
                                                 const std::string& detail) {
-        std::function<void(const std::string&)> hook;
-        bool real = false;
-        MessageAnswer answer = MessageAnswer::Ok;
-        {
-            std::lock_guard lock(mutex_);
-            messages_.push_back(text);
-            details_.push_back(detail);
-            if (::GetCurrentThreadId() != windowThread || !owner || !::IsWindow(owner)) ownedByWindow_ = false;
-            hook = hook_;
-            real = realBoxes_;
-            if (!real && !answers_.empty()) {
-                answer = answers_.front();
-                answers_.pop_front();
-            }
-        }
-        if (hook) hook(text);
-        return real ? ShowMessageBox(owner, text, buttons, detail) : answer;
+        const bool owned = ::GetCurrentThreadId() == windowThread && owner && ::IsWindow(owner);
+        const std::optional<MessageAnswer> answer = box(text, detail, owned);
+        return answer ? *answer : ShowMessageBox(owner, text, buttons, detail);
     };
-    services.beep = [this] {
-        std::lock_guard lock(mutex_);
-        ++beeps_;
-    };
+    services.beep = [this] { beep(); };
 }
 
 WindowRig::WindowRig(std::vector<PortInfo> machinePorts) {

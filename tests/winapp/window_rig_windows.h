@@ -16,42 +16,16 @@
 
 #include "support/fake_serial_port.h"
 #include "support/gated_clock.h"
+#include "support/scripted_user.h"
 #include "support/test_image.h"
 #include "winapp/main_dialog_windows.h"
 
 namespace tavrin::wintest {
 
 // What the window asked the user, and the answers it gets.
-class ScriptedUser {
+class ScriptedUser : public testing::ScriptedUser<std::wstring, std::string> {
 public:
-    void chooseFiles(const std::vector<std::wstring>& paths);  // one per Open; empty = cancelled
-    void answer(MessageAnswer answer);                         // queued; unscripted boxes answer Ok
-    // Runs in the message box, on the window's thread, before it answers.
-    void onMessage(std::function<void(const std::string&)> hook);
-    // From now on the window's real message boxes come up (after the hook),
-    // and whoever closes them answers.
-    void useRealMessageBoxes();
-
-    std::vector<std::string> messages() const;
-    std::vector<std::string> details() const;
-    std::vector<std::wstring> filters() const;
-    // True when every message box was shown on the window's thread and owned by it.
-    bool messagesOwnedByWindow() const;
-    int beeps() const;
-
     void install(DialogServices& services, DWORD windowThread);
-
-private:
-    mutable std::mutex mutex_;
-    std::deque<std::wstring> files_;
-    std::deque<MessageAnswer> answers_;
-    std::vector<std::string> messages_;
-    std::vector<std::string> details_;
-    std::vector<std::wstring> filters_;
-    std::function<void(const std::string&)> hook_;
-    bool ownedByWindow_ = true;
-    bool realBoxes_ = false;
-    int beeps_ = 0;
 };
 
 // The window, made and shown, with a fake port (any name opens) and gated

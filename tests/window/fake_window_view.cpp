@@ -10,12 +10,6 @@ FakeWindowView::FakeWindowView() : windowThread_(std::this_thread::get_id()) {
         enabled_[control] = control != Control::Download;
 }
 
-void FakeWindowView::chooseFiles(std::vector<std::string> paths) {
-    for (std::string& path : paths) files_.push_back(std::move(path));
-}
-
-void FakeWindowView::answer(MessageAnswer answer) { answers_.push_back(answer); }
-
 std::vector<std::string> FakeWindowView::messageTexts() const {
     std::vector<std::string> texts;
     for (const ShownMessage& message : messages_) texts.push_back(message.text);
@@ -117,20 +111,10 @@ void FakeWindowView::showImage(const std::string& path, const std::string& produ
 
 MessageAnswer FakeWindowView::showMessage(const std::string& text, MessageButtons, const std::string& detail) {
     messages_.push_back({text, detail, barText()});
-    if (messageHook_) messageHook_(messages_.back());
-    if (answers_.empty()) return MessageAnswer::Ok;
-    const MessageAnswer answer = answers_.front();
-    answers_.pop_front();
-    return answer;
+    return user.box(text, detail, std::this_thread::get_id() == windowThread_).value_or(MessageAnswer::Ok);
 }
 
-std::string FakeWindowView::chooseImageFile() {
-    ++filesAsked_;
-    if (files_.empty()) return {};
-    std::string path = files_.front();
-    files_.pop_front();
-    return path;
-}
+std::string FakeWindowView::chooseImageFile() { return user.nextFile("*.zpr"); }
 
 void FakeWindowView::drawProgressBar(int range, int position) {
     barRange_ = range;

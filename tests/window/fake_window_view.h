@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scripted_user.h"
 #include "window/window_controller.h"
 #include "window/window_view.h"
 
@@ -33,13 +34,9 @@ public:
     // The controller the view reports idle checks and countdown beats to.
     void attach(tavrin::WindowController& controller) { controller_ = &controller; }
 
-    // The user: files chosen at each Open (empty = cancelled), answers to the
-    // boxes in order (unscripted boxes answer Ok), the selected port.
-    void chooseFiles(std::vector<std::string> paths);
-    void answer(MessageAnswer answer);
+    // The user: files chosen at each Open and answers to the boxes.
+    ScriptedUser<std::string, std::string> user;
     void selectPort(std::optional<std::string> port) { port_ = std::move(port); }
-    // Runs in the box, on the window's thread, before it answers.
-    void onMessage(std::function<void(const ShownMessage&)> hook) { messageHook_ = std::move(hook); }
 
     // Serves queued calls and idle checks until `done` holds; false after `timeout`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -56,10 +53,10 @@ public:
     bool countdown() const { return countdown_; }
     const std::vector<ShownMessage>& messages() const { return messages_; }
     std::vector<std::string> messageTexts() const;
-    int filesAsked() const { return filesAsked_; }
+    int filesAsked() const { return static_cast<int>(user.filters().size()); }
     int downloadFocused() const { return downloadFocused_; }
     int questionsClosed() const { return questionsClosed_; }
-    int beeps() const { return beeps_; }
+    int beeps() const { return user.beeps(); }
     // "Download" on an enabled Download button; Quit, the port list and Open enabled.
     bool idle() const;
     // "Cancel"; Quit, the port list and Open disabled.
@@ -78,7 +75,7 @@ public:
     void closeOpenQuestions() override { ++questionsClosed_; }
     std::string chooseImageFile() override;
     void focusDownloadButton() override { ++downloadFocused_; }
-    void beep() override { ++beeps_; }
+    void beep() override { user.beep(); }
     void drawProgressBar(int range, int position) override;
     void drawProgressText(bool visible, const std::string& text) override;
     void runCountdown(bool on) override { countdown_ = on; }
@@ -106,14 +103,9 @@ private:
     std::string barText_;
     bool countdown_ = false;
     std::optional<std::string> port_ = std::string("COM1");
-    std::deque<std::string> files_;
-    std::deque<MessageAnswer> answers_;
-    std::function<void(const ShownMessage&)> messageHook_;
     std::vector<ShownMessage> messages_;
-    int filesAsked_ = 0;
     int downloadFocused_ = 0;
     int questionsClosed_ = 0;
-    int beeps_ = 0;
 };
 
 }  // namespace tavrin::testing

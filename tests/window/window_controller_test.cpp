@@ -43,7 +43,7 @@ struct ControllerRig {
         return files.back()->path();
     }
     void open(const std::string& path) {
-        view.chooseFiles({path});
+        view.user.chooseFiles({path});
         controller.OnBnClickedOpen();
     }
     bool idleAgain() {
@@ -209,7 +209,7 @@ TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndT
     EXPECT_EQ(rig.view.filesAsked(), 1);
 
     // "STOP?" answered Cancel: the download goes on.
-    rig.view.answer(MessageAnswer::Cancel);
+    rig.view.user.answer(MessageAnswer::Cancel);
     rig.controller.OnBnClickedDownload();
     EXPECT_EQ(rig.view.messageTexts(), std::vector<std::string>{"STOP?"});
     EXPECT_TRUE(rig.view.busy());
@@ -238,6 +238,7 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     ASSERT_TRUE(rig.idleAgain());
     EXPECT_EQ(rig.controller.engine().Outcome(), c.outcome);
     EXPECT_EQ(rig.view.messageTexts(), c.messages);
+    EXPECT_TRUE(rig.view.user.messagesOwnedByWindow()) << "a box shown off the window's thread";
     EXPECT_FALSE(rig.view.countdown());
     EXPECT_EQ(rig.view.barText().find("left"), std::string::npos) << rig.view.barText();
     EXPECT_EQ(rig.view.barText() == "100%", c.barFull) << rig.view.barText();

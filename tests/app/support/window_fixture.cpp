@@ -58,91 +58,16 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-void ScriptedUser::chooseFiles(const QStringList& paths) {
-    std::lock_guard lock(mutex_);
-    for (const QString& path : paths)
-        files_.push_back(path);
-}
-
-void ScriptedUser::answer(MessageAnswer answer) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back(answer);
-}
-
-void ScriptedUser::onMessage(std::function<void(const QString&)> hook) {
-    std::lock_guard lock(mutex_);
-    hook_ = std::move(hook);
-}
-
-QStringList ScriptedUser::messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-}
-
-QStringList ScriptedUser::messageDetails() const {
-    std::lock_guard lock(mutex_);
-    return details_;
-}
-
-QStringList ScriptedUser::filters() const {
-    std::lock_guard lock(mutex_);
-    return filters_;
-}
-
-bool ScriptedUser::messagesOwnedByWindow() const {
-    std::lock_guard lock(mutex_);
-    return ownedByWindow_;
-}
-
-void ScriptedUser::useRealMessageBoxes() {
-    std::lock_guard lock(mutex_);
-    realBoxes_ = true;
-}
-
-int ScriptedUser::beeps() const {
-    std::lock_guard lock(mutex_);
-    return beeps_;
-}
-
 void ScriptedUser::install(DialogServices& services) {
-    services.chooseImageFile = [this](QWidget*, const QString& filter) {
-        std::lock_guard lock(mutex_);
-        filters_ << filter;
-        if (files_.empty())
-            return QString();
-        const QString path = files_.front();
-        files_.pop_front();
-        return path;
-    };
+    services.chooseImageFile = [this](QWidget*, const QString& filter) { return nextFile(filter); };
     services.showMessage = [this](QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail) {
-        std::function<void(const QString&)> hook;
-        bool real = false;
-        {
-            std::lock_guard lock(mutex_);
-            messages_ << text;
-            details_ << detail;
-            const bool windowThread = owner && QThread::currentThread() == owner->thread() &&
-                                      owner->objectName() == QLatin1String(ids::kNameMainDialog);
-            ownedByWindow_ = ownedByWindow_ && windowThread;
-            hook = hook_;
-            real = realBoxes_;
-        }
-        if (hook)
-            hook(text);
-        if (real)
-            return ShowMessageBox(owner, text, buttons, detail);
-        std::lock_guard lock(mutex_);
-        if (answers_.empty())
-            return MessageAnswer::Ok;
-        const MessageAnswer answer = answers_.front();
-        answers_.pop_front();
-        return answer;
+        const bool windowThread = owner && QThread::currentThread() == owner->thread() &&
+                                  owner->objectName() == QLatin1String(ids::kNameMainDialog);
+        const std::optional<MessageAnswer> answer = box(text, detail, windowThread);
+        return answer ? *answer : ShowMessageBox(owner, text, buttons, detail);
     };
     services.listPorts = [] { return std::vector<PortInfo>{}; };
-    services.beep = [this] {
-        std::lock_guard lock(mutex_);
-        ++beeps_;
-    };
+    services.beep = [this] { beep(); };
 }
 
 Controls::Controls(QWidget& window)

@@ -16,6 +16,7 @@
 #include "app/main_dialog.h"
 #include "support/fake_serial_port.h"
 #include "support/gated_clock.h"
+#include "support/scripted_user.h"
 
 class QComboBox;
 class QLabel;
@@ -40,36 +41,10 @@ QByteArray Pattern(int n, int seed);
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 
 // What the window asked the user, and the answers it gets.
-class ScriptedUser {
+class ScriptedUser : public testing::ScriptedUser<QString, QString, QStringList, QStringList> {
 public:
-    void chooseFiles(const QStringList& paths);   // one per Open; empty = cancelled
-    void answer(MessageAnswer answer);            // queued; unscripted boxes answer Ok
-    // Runs in the message box, on the window's thread, before it answers.
-    void onMessage(std::function<void(const QString&)> hook);
-    // From now on the window's real message boxes come up (after the hook),
-    // and whoever closes them answers.
-    void useRealMessageBoxes();
-
-    QStringList messages() const;
-    QStringList messageDetails() const;  // what each box said under its text
-    QStringList filters() const;
-    // True when every message box was shown on the window's thread and owned by it.
-    bool messagesOwnedByWindow() const;
-    int beeps() const;
-
+    QStringList messageDetails() const { return details(); }  // what each box said under its text
     void install(DialogServices& services);
-
-private:
-    mutable std::mutex mutex_;
-    std::deque<QString> files_;
-    std::deque<MessageAnswer> answers_;
-    QStringList messages_;
-    QStringList details_;
-    QStringList filters_;
-    std::function<void(const QString&)> hook_;
-    bool ownedByWindow_ = true;
-    bool realBoxes_ = false;
-    int beeps_ = 0;
 };
 
 // The window's controls, found by their identifiers' names.

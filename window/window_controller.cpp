@@ -14,13 +14,18 @@ WindowController::~WindowController() { Shutdown(); }
 
 void WindowController::Shutdown() {
     if (!engine_) return;
+    // From here the window's thread sees no engine (an idle check served
+    // meanwhile does nothing) and the bar's text no longer asks it for the
+    // time left; the engine is stopped and ended on the helper thread alone.
+    view_.runCountdown(false);
+    progress_.end(false);
+    std::unique_ptr<DownloadEngine> engine = std::move(engine_);
     // The engine's threads may be waiting for the window: serve them while
     // the engine stops and joins them.
-    CallEngine([this] {
-        if (engine_->IsBusy()) engine_->Cancel();
-        engine_.reset();
+    CallEngine([&engine] {
+        if (engine->IsBusy()) engine->Cancel();
+        engine.reset();
     });
-    view_.runCountdown(false);
 }
 
 bool WindowController::Initialise() {

@@ -156,6 +156,10 @@ TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
         const std::size_t writesBefore = rig.port.writes().size();
 
         c.fault(rig);
+        // The start is still under way while its box is up: the window may
+        // not close under it.
+        std::optional<bool> closableDuringBox;
+        rig.view.user.onMessage([&](const std::string&) { closableDuringBox = rig.controller.MayClose(); });
         rig.controller.OnBnClickedDownload();
 
         ASSERT_EQ(rig.view.messages().size(), 1u);
@@ -163,6 +167,7 @@ TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
         EXPECT_EQ(shown.text, c.message);
         EXPECT_NE(shown.detail.find(c.detail), std::string::npos) << shown.detail;
         EXPECT_EQ(shown.barText, barBefore) << "while the box was up";
+        EXPECT_EQ(closableDuringBox, std::optional<bool>(false));
         EXPECT_EQ(rig.view.barText(), barBefore);
         EXPECT_EQ(rig.view.barPosition(), positionBefore);
         EXPECT_FALSE(rig.view.countdown());

@@ -4,6 +4,7 @@
 // The engine reaches the window only through WindowOperations, the port only
 // through SerialPort, and time only through Clock.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "engine/state_record.h"
 #include "engine/window_operations.h"
 #include "image/image_loader.h"
+#include "protocol/packets.h"
 #include "serial/serial_port.h"
 
 namespace tavrin {
@@ -134,6 +136,10 @@ private:
     PortWork Reopen(const LineSetting& setting);
     PortWork Send(const std::uint8_t* bytes, std::size_t count);
     ImageBytes ReadImage(std::uint64_t offset, std::size_t count, std::uint8_t* out);
+    // Reads the image bytes the next step will send, during the delay before
+    // it, so that opening and reading the file does not lengthen the gap on
+    // the wire. Only a good read is kept: anything else is left to the step.
+    void PrepareStep();
 
     void StepBootBlocks();
     void StepBlockPhase();
@@ -187,6 +193,15 @@ private:
     // Worker thread only: since when the image could not be opened, step
     // after step; unset while it can be.
     std::optional<Clock::TimePoint> unreadableSince_;
+    // Worker thread only: what PrepareStep read for the step about to run;
+    // ReadImage takes it when the step asks for just these bytes.
+    struct PreparedRead {
+        bool ready = false;
+        std::uint64_t offset = 0;
+        std::size_t count = 0;
+        std::array<std::uint8_t, kMaxBlockData> bytes{};
+    };
+    PreparedRead prepared_;
 };
 
 }  // namespace tavrin

@@ -1,4 +1,5 @@
 // DownloadEngine: the sequencer, one state of a download per step.
+#include <algorithm>
 #include <string>
 
 #include "engine/download_engine.h"
@@ -44,6 +45,12 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
 }
 
 DownloadEngine::ImageBytes DownloadEngine::ReadImage(std::uint64_t offset, std::size_t count, std::uint8_t* out) {
+    if (prepared_.ready && prepared_.offset == offset && prepared_.count == count) {
+        prepared_.ready = false;
+        std::copy_n(prepared_.bytes.data(), count, out);
+        unreadableSince_.reset();
+        return ImageBytes::Read;
+    }
     switch (ReadImageBytes(record_.m_strImagePath, offset, count, out, imageIdentity_)) {
         case ImageRead::Ok:
             unreadableSince_.reset();

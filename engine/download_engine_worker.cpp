@@ -38,7 +38,8 @@ int DownloadEngine::DownloadWorker() {
         }
         const Clock::TimePoint now = clock_.now();
         const Clock::Duration delay = deadline > now ? deadline - now : Clock::Duration::zero();
-        if (clock_.waitForStop(r.m_hStopEvent, delay)) {
+        prepared_.ready = false;
+        if (clock_.waitForStopPreparing(r.m_hStopEvent, delay, [this] { PrepareStep(); })) {
             if (portLost_ && !stopping_) {
                 // Once End is out the device has every byte, and a device
                 // that resets (or a simulator that exits) may well take the

@@ -9,6 +9,20 @@
 
 namespace tavrin {
 
+namespace {
+
+// A timer fires a few hundred microseconds after its time at best (more on a
+// busy machine or under wine); the last stretch is spun out on the clock.
+constexpr std::chrono::microseconds kSpinStretch{1000};
+
+bool SpinUntil(std::chrono::steady_clock::time_point deadline, HANDLE abort) {
+    if (abort && ::WaitForSingleObject(abort, 0) == WAIT_OBJECT_0) return false;
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return true;
+}
+
+}  // namespace
+
 // Windows 10 1803 and later (and wine) have timers that keep their own time;
 // an older Windows gets an ordinary timer, which is no worse than a sleep.
 HighResolutionTimer::HighResolutionTimer()
@@ -25,6 +39,7 @@ bool HighResolutionTimer::waitUntil(std::chrono::steady_clock::time_point deadli
     for (;;) {
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= left.zero()) return true;
+        if (left <= kSpinStretch) return SpinUntil(deadline, abort);
         if (!timer_) {  // no timer could be made: a plain sleep, still never early
             if (abort && ::WaitForSingleObject(abort, 0) == WAIT_OBJECT_0) return false;
             std::this_thread::sleep_until(deadline);
@@ -32,7 +47,7 @@ bool HighResolutionTimer::waitUntil(std::chrono::steady_clock::time_point deadli
         }
         // Negative: relative to now. Rounded up so it cannot fire early.
         LARGE_INTEGER due;
-        due.QuadPart = -std::chrono::ceil<Ticks>(left).count();
+        due.QuadPart = -std::chrono::ceil<Ticks>(left - kSpinStretch).count();
         ::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
         const HANDLE handles[2] = {timer_, abort};
         const DWORD woke = ::WaitForMultipleObjects(abort ? 2 : 1, handles, FALSE, INFINITE);

@@ -161,10 +161,6 @@ bool WindowsSerialPort::finishOverlapped(OVERLAPPED& operation, DWORD& transferr
 std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t count) {
     const HANDLE port = port_.load();
     if (port == INVALID_HANDLE_VALUE || count > MAXDWORD) return 0;
-    const Clock::time_point start = Clock::now();
-    const WriteTiming timing = TimingForWrite(count, setting_);
-    const Clock::time_point giveUp = start + std::chrono::duration_cast<Clock::duration>(timing.giveUp);
-    const Clock::time_point onTheWire = start + std::chrono::duration_cast<Clock::duration>(timing.onTheWire);
     if (::WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0) return 0;
 
     DWORD errors = 0;
@@ -174,6 +170,12 @@ std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t coun
     OVERLAPPED operation{};
     operation.hEvent = writeEvent_;
     ::ResetEvent(writeEvent_);
+    // The transmit time runs from the write itself: no byte leaves before it,
+    // and the calls above may take a while (each is a round trip under wine).
+    const Clock::time_point start = Clock::now();
+    const WriteTiming timing = TimingForWrite(count, setting_);
+    const Clock::time_point giveUp = start + std::chrono::duration_cast<Clock::duration>(timing.giveUp);
+    const Clock::time_point onTheWire = start + std::chrono::duration_cast<Clock::duration>(timing.onTheWire);
     if (!::WriteFile(port, bytes, static_cast<DWORD>(count), nullptr, &operation) && ::GetLastError() != ERROR_IO_PENDING) {
         return 0;
     }

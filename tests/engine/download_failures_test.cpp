@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "protocol/protocol_settings.h"
 #include "support/engine_rig.h"
 #include "support/file_changes.h"
+#include "support/image_folder.h"
 
 namespace tavrin::testing {
 namespace {
@@ -167,32 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
                        testimage::MakeNonRegularFile(f.path());
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The image's folder is moved away and back: the file cannot be opened
-// meanwhile, yet stays the very file the download began with (moving the
-// file itself would change its status-change time).
-class ImageInItsOwnFolder {
-public:
-    explicit ImageInItsOwnFolder(const Bytes& content) {
-        const TempImageFile unique({});  // a name nobody else uses, for the folder
-        folder_ = unique.path() + ".folder";
-        std::filesystem::create_directory(folder_);
-        path_ = folder_ + "/image.zpr";
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                     std::streamsize(content.size()));
-    }
-    ~ImageInItsOwnFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    bool hide() const { return std::rename(folder_.c_str(), (folder_ + ".away").c_str()) == 0; }
-    bool bringBack() const { return std::rename((folder_ + ".away").c_str(), folder_.c_str()) == 0; }
-
-private:
-    std::string folder_;
-    std::string path_;
-};
 
 // An image that cannot be opened at a step is retried after the step's delay,
 // counted from the end of the step: at state 0 the port is closed and reopened

@@ -12,25 +12,19 @@ namespace {
 constexpr std::chrono::milliseconds kLastStretch{20};
 static_assert(kLastStretch >= SteadyClock::kPrepareLead, "the preparation runs before the timer's stretch");
 
-bool SleepOutTheLastStretch(ManualResetEvent& stop, std::chrono::steady_clock::time_point deadline) {
-    thread_local HighResolutionTimer timer;
-    timer.waitUntil(deadline);
-    return stop.isSet();
-}
-
 }  // namespace
 
 bool SteadyClock::waitForStop(ManualResetEvent& stop, Duration delay) {
-    const auto deadline = std::chrono::steady_clock::now() + delay;
-    if (stop.waitUntil(deadline - kLastStretch)) return true;
-    return SleepOutTheLastStretch(stop, deadline);
+    return waitForStopPreparing(stop, delay, [] {});
 }
 
 bool SteadyClock::waitForStopPreparing(ManualResetEvent& stop, Duration delay, const std::function<void()>& prepare) {
     const auto deadline = std::chrono::steady_clock::now() + delay;
     if (stop.waitUntil(deadline - kLastStretch)) return true;
     prepare();
-    return SleepOutTheLastStretch(stop, deadline);
+    thread_local HighResolutionTimer timer;
+    timer.waitUntil(deadline);
+    return stop.isSet();
 }
 
 }  // namespace tavrin

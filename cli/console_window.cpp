@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/time_left.h"
+#include "text/shown_text.h"
 
 namespace tavrin::cli {
 
@@ -61,7 +62,8 @@ void ConsoleWindow::drawProgress() {
 
 std::string ConsoleWindow::labelled(const std::string& text) const { return label_.empty() ? text : label_ + ": " + text; }
 
-void ConsoleWindow::message(const std::string& text) { display_.message(labelled(text)); }
+// A message's reason can carry a path or another program's name.
+void ConsoleWindow::message(const std::string& text) { display_.message(labelled(ShownText(text))); }
 
 void ConsoleWindow::report(const std::string& text) { display_.line(text); }
 

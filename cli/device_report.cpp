@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "device/transcript.h"
 #include "protocol/packets.h"
+#include "text/shown_text.h"
 
 namespace tavrin::cli {
 namespace {
@@ -14,7 +15,7 @@ bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!file.flush()) {
-        errors << path.string() << ": cannot be written\n";
+        errors << ShownText(path.string()) << ": cannot be written\n";
         return false;
     }
     return true;
@@ -34,7 +35,7 @@ bool WriteReceivedFirmware(const device::DeviceVerdict& verdict, const std::stri
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        errors << dir << ": " << ec.message() << "\n";
+        errors << ShownText(dir) << ": " << ec.message() << "\n";
         return false;
     }
     bool ok = true;

@@ -17,6 +17,7 @@
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
 #include "serial/system_serial_port.h"
+#include "text/shown_text.h"
 
 namespace tavrin::cli {
 namespace {
@@ -101,7 +102,7 @@ int runDownload(const DownloadOptions& o) {
         if (load.status != LoadStatus::Loaded && refusal.empty()) refusal = load.reason;
     }
     if (!refusal.empty()) {
-        display.message(o.image + ": " + refusal);
+        display.message(ShownText(o.image + ": " + refusal));
         for (auto& run : runs) run->view->ended(ImageRefusedEnd(), refusal);
         return kExitImageRefused;
     }

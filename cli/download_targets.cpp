@@ -2,11 +2,16 @@
 
 #include <set>
 
+#include "text/shown_text.h"
+
 namespace tavrin::cli {
 namespace {
 
-// "NAME", then "NAME #2", "NAME #3" ... for the same name again.
-std::string uniqueLabel(const std::string& name, std::set<std::string>& taken) {
+// "NAME", then "NAME #2", "NAME #3" ... for the same name again. Labels are
+// printed, in JSON too: they are the names as shown, and kept apart as shown,
+// so two names that differ only in bytes shown alike still get two labels.
+std::string uniqueLabel(const std::string& rawName, std::set<std::string>& taken) {
+    const std::string name = ShownText(rawName);
     std::string label = name;
     for (int n = 2; taken.count(label) > 0; ++n) label = name + " #" + std::to_string(n);
     taken.insert(label);

@@ -13,8 +13,9 @@ namespace tavrin::cli {
 inline constexpr const char* kVirtualPort = "virtual";
 
 struct DownloadTarget {
-    // As the user named it, made unique: a port named twice runs twice (the
-    // second finds it busy) and each run's lines must be told apart.
+    // As the user named it, escaped as text from outside is, and made unique:
+    // a port named twice runs twice (the second finds it busy) and each run's
+    // lines must be told apart.
     std::string label;
     std::string portName;  // what the engine opens
     std::unique_ptr<device::VirtualDevice> device;

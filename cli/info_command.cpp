@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/info_report.h"
+#include "cli/json_text.h"
 
 namespace tavrin::cli {
 
@@ -20,9 +21,7 @@ void AddInfoCommand(CLI::App& app, int& exitCode) {
     info->callback([options, &exitCode] {
         const ImageLoad load = LoadImage(options->image);
         if (options->json) {
-            // Product bytes are not always UTF-8; show what cannot be shown as U+FFFD.
-            std::cout << InfoJson(options->image, load).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-                      << "\n";
+            std::cout << JsonText(InfoJson(options->image, load), 2) << "\n";
         } else {
             std::cout << InfoText(options->image, load);
         }

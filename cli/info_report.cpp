@@ -6,6 +6,7 @@
 
 #include "engine/download_plan.h"
 #include "protocol/packets.h"
+#include "text/shown_text.h"
 
 namespace tavrin::cli {
 namespace {
@@ -46,7 +47,7 @@ json InfoJson(const std::string& path, const ImageLoad& load) {
     j["status"] = loadStatusName(load.status);
     j["reason"] = load.reason;
     const std::vector<std::string> keys = {"file_size", "payload_length", "stored_crc", "computed_crc", "product",
-                                           "family_match", "has_boot", "section_count", "sequence",
+                                           "product_hex", "family_match", "has_boot", "section_count", "sequence",
                                            "download_total", "block_count", "boot_block_count", "estimated_seconds"};
     for (const auto& key : keys) j[key] = nullptr;
     j["sections"] = json::array();
@@ -57,6 +58,7 @@ json InfoJson(const std::string& path, const ImageLoad& load) {
         j["stored_crc"] = h.storedCrc();
         if (load.computedCrc) j["computed_crc"] = *load.computedCrc;
         j["product"] = load.product;
+        j["product_hex"] = HexBytes(load.product);
         j["family_match"] = load.familyMatch;
         j["has_boot"] = load.hasBoot;
         j["section_count"] = h.sectionCount();
@@ -75,34 +77,14 @@ json InfoJson(const std::string& path, const ImageLoad& load) {
     return j;
 }
 
-namespace {
-
-// Product bytes straight from the file: control and non-ASCII bytes shown as
-// \xNN so they cannot garble the terminal or split the report's lines.
-std::string printable(const std::string& text) {
-    std::string out;
-    for (const unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string InfoText(const std::string& path, const ImageLoad& load) {
-    std::string out = "image      " + path + "\n";
+    std::string out = "image      " + ShownText(path) + "\n";
     out += "status     " + std::string(loadStatusName(load.status)) + "\n";
-    if (load.status != LoadStatus::Loaded) out += "refused    " + load.reason + "\n";
+    if (load.status != LoadStatus::Loaded) out += "refused    " + ShownText(load.reason) + "\n";
     if (!headerWasRead(load)) return out;
 
     const ImageHeader& h = load.header;
-    out += "product    " + printable(load.product) + "\n";
+    out += "product    " + ShownText(load.product) + "\n";
     out += "family     " + std::string(load.familyMatch ? "match" : "no match") + "\n";
     out += "boot       " + std::string(load.hasBoot ? "yes (entry 0)" : "no") + "\n";
     out += "payload    " + std::to_string(h.payloadLength()) + " bytes, CRC-32 stored " + hex32(h.storedCrc()) +

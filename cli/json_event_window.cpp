@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/json_text.h"
 #include "engine/message_texts.h"
 #include "engine/time_left.h"
+#include "text/shown_text.h"
 
 namespace tavrin::cli {
 namespace {
@@ -42,8 +44,7 @@ JsonEventWindow::JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::str
 void JsonEventWindow::emit(const char* kind, json fields) {
     json event = {{"event", kind}, {"port", label_}};
     event.update(fields);
-    // A path or a system's message need not be UTF-8; the line must stay JSON.
-    display_.line(event.dump(-1, ' ', false, json::error_handler_t::replace));
+    display_.line(JsonText(event, -1));
 }
 
 void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan,
@@ -53,6 +54,7 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
     json event = {{"device", portName()},
                   {"image", image},
                   {"product", nullptr},
+                  {"product_hex", nullptr},
                   {"sequence", nullptr},
                   {"total_bytes", nullptr},
                   {"estimated_seconds", nullptr}};
@@ -60,6 +62,7 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
         plan_ = plan;
         engine_ = &engine;
         event["product"] = load.product;
+        event["product_hex"] = HexBytes(load.product);
         event["sequence"] = sequenceName(plan.sequence);
         event["total_bytes"] = imageBytes(plan);
         event["estimated_seconds"] = seconds(plan.estimatedSeconds);

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/pack_image.h"
+#include "text/shown_text.h"
 
 namespace tavrin::cli {
 
@@ -31,7 +32,7 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
             const auto colon = argument.find(':');
             const auto address = colon == std::string::npos ? std::nullopt : ParseAddress(argument.substr(0, colon));
             if (!address || colon + 1 == argument.size()) {
-                std::cerr << "pack: --section " << argument << ": expected ADDRESS:FILE with a 32-bit address\n";
+                std::cerr << "pack: --section " << ShownText(argument) << ": expected ADDRESS:FILE with a 32-bit address\n";
                 exitCode = kExitUsage;
                 return;
             }
@@ -39,11 +40,11 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
         }
         const PackResult result = PackImage(request);
         if (!result.ok) {
-            std::cerr << "pack: " << result.error << "\n";
+            std::cerr << "pack: " << ShownText(result.error) << "\n";
             exitCode = kExitUsage;
             return;
         }
-        std::cout << "wrote " << request.output << ": " << result.payloadLength << " payload bytes\n";
+        std::cout << "wrote " << ShownText(request.output) << ": " << result.payloadLength << " payload bytes\n";
         exitCode = kExitOk;
     });
 }

@@ -15,6 +15,7 @@
 #include "device/expected_firmware.h"
 #include "device/transcript.h"
 #include "device/virtual_device.h"
+#include "text/shown_text.h"
 
 namespace tavrin::cli {
 namespace {
@@ -30,7 +31,7 @@ int runSimulate(const SimulateOptions& o) {
     if (!o.expect.empty()) {
         device::ExpectedLoad load = device::ReadExpectedFirmware(o.expect);
         if (!load.ok) {
-            std::cerr << load.reason << "\n";
+            std::cerr << ShownText(load.reason) << "\n";
             return kExitImageRefused;
         }
         expected = std::move(load.firmware);
@@ -39,7 +40,7 @@ int runSimulate(const SimulateOptions& o) {
     if (!o.transcript.empty()) {
         transcript = TranscriptWriter::Create(o.transcript);
         if (!transcript) {
-            std::cerr << o.transcript << ": cannot be written\n";
+            std::cerr << ShownText(o.transcript) << ": cannot be written\n";
             return kExitUsage;
         }
     }

@@ -38,8 +38,9 @@ struct DeviceVerdict {
 // The product type up to its first NUL.
 std::string productText(const std::array<std::uint8_t, 16>& productType);
 
-// The verdict for people: a headline, then one line per item. `mismatches`
-// are the differences from an expected image (nullptr when none was given).
+// The verdict for people: a headline, then one line per item, the product
+// escaped (it is the device's bytes). `mismatches` are the differences from
+// an expected image (nullptr when none was given).
 std::string DescribeVerdict(const DeviceVerdict& verdict, const std::vector<std::string>* mismatches);
 
 }  // namespace tavrin::device

@@ -27,7 +27,9 @@ std::string TranscriptLine(const PacketRecord& record, DeviceTime::TimePoint ori
     if (record.gap) line["gap_ms"] = millis(*record.gap);
     if (record.requiredGap) line["min_gap_ms"] = millis(*record.requiredGap);
     line["verdict"] = record.accepted() ? "ok" : record.rejection;
-    return line.dump();
+    // Its texts are the device's own; should one ever carry bytes it read, the
+    // line must stay JSON.
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace tavrin::device

@@ -1,6 +1,7 @@
 #include "window/window_controller.h"
 
 #include "engine/message_texts.h"
+#include "text/shown_text.h"
 
 namespace tavrin {
 
@@ -45,7 +46,9 @@ void WindowController::OnBnClickedOpen() {
             product_.assign(load.product.data(), load.product.size());
             imageLoaded_ = true;
             view_.enableControl(Control::Download, true);
-            view_.showImage(imagePath_, product_);
+            // Both come from outside: a right-to-left override in the
+            // product would show the rest of it reversed.
+            view_.showImage(ShownText(imagePath_), ShownText(product_));
             break;
         case LoadStatus::CannotOpen:
             // Nothing to tell: the previous image stays loaded and shown.
@@ -195,7 +198,9 @@ std::optional<std::string> WindowController::selectedPortText() {
 MessageAnswer WindowController::messageBox(const std::string& text, MessageButtons buttons,
                                            const std::string& detail) {
     MessageAnswer answer = MessageAnswer::Cancel;
-    view_.runOnWindowThread([&] { answer = view_.showMessage(text, buttons, detail); });
+    // The reason can carry a path or another program's name.
+    const std::string shownText = ShownText(text), shownDetail = ShownText(detail);
+    view_.runOnWindowThread([&] { answer = view_.showMessage(shownText, buttons, shownDetail); });
     return answer;
 }
 

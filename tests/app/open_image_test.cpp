@@ -27,6 +27,7 @@ class OpenImageTest : public QObject {
 private slots:
     void init() { QVERIFY(dir_.isValid()); }
     void goodImageFillsPathAndProductAndEnablesDownload();
+    void controlBytesInPathAndProductShowEscaped();
     void chooserGetsOneZprFilterThenAllFiles();
     void cancelledChooserChangesNothing();
     void failedLoadKeepsTheLoadedImage_data();
@@ -54,6 +55,20 @@ void OpenImageTest::goodImageFillsPathAndProductAndEnablesDownload() {
     QTest::mouseClick(c.open, Qt::LeftButton);
     QCOMPARE(c.imagePath->text(), second);
     QCOMPARE(c.product->text(), QString::fromLatin1(kSecondProduct));
+}
+
+// A product that would set a terminal's title and a right-to-left override
+// that would show the rest reversed: the boxes show them as \xNN.
+void OpenImageTest::controlBytesInPathAndProductShowEscaped() {
+    FakeRig rig;
+    const Controls c = rig.controls();
+    const QString path = WriteFile(dir_, QString::fromUtf8("img-\x1b[2J\u202Egpj.zpr"),
+                                   GoodImage(QByteArray("\x1b]0;pwn\x07\xe2\x80\xae" "ab")));
+    rig.user.chooseFiles({path});
+    QTest::mouseClick(c.open, Qt::LeftButton);
+    QCOMPARE(c.product->text(), QString::fromLatin1("\\x1B]0;pwn\\x07\\xE2\\x80\\xAEab"));
+    QCOMPARE(c.imagePath->text(), dir_.path() + QString::fromLatin1("/img-\\x1B[2J\\xE2\\x80\\xAEgpj.zpr"));
+    QVERIFY(c.download->isEnabled());
 }
 
 void OpenImageTest::chooserGetsOneZprFilterThenAllFiles() {

@@ -44,6 +44,7 @@ TEST(DownloadJson, PortsSideBySideEachRunFromStartToTheirEnd) {
         ASSERT_NO_FATAL_FAILURE(testcli::ExpectSoundSequence(events, kRealTimeGap));
         EXPECT_EQ(events.front()["image"], image.path());
         EXPECT_EQ(events.front()["sequence"], "plain");
+        EXPECT_EQ(events.front()["product_hex"], "504c41494e");  // "PLAIN"
         const Event& end = events.back();
         if (port == missing) {
             EXPECT_EQ(end["outcome"], "open_failed");
@@ -141,6 +142,7 @@ TEST(DownloadJson, ARefusedImageEndsEveryPortAsAFileError) {
         ASSERT_EQ(events.size(), 2u) << cli.out();
         EXPECT_EQ(events[0]["event"], "start");
         EXPECT_TRUE(events[0]["product"].is_null());
+        EXPECT_TRUE(events[0]["product_hex"].is_null());
         EXPECT_TRUE(events[0]["estimated_seconds"].is_null());
         EXPECT_EQ(events[1]["outcome"], "file_error");
         EXPECT_EQ(events[1]["message"], "文件出错");
@@ -149,6 +151,26 @@ TEST(DownloadJson, ARefusedImageEndsEveryPortAsAFileError) {
     }
     a->stop();
     EXPECT_EQ(a->bytesReceived(), 0u);
+}
+
+// Port names are the user's bytes: in the events they are shown escaped, and
+// names that differ only in bytes that are no UTF-8 (or a name spelling such
+// an escape out) still get a label each.
+TEST(DownloadJson, PortLabelsStayApartWhateverTheBytes) {
+    const testimage::TempFile image(testcli::PlainImage());
+    const std::string base = "/dev/tavrin-no-such-";
+    CliProcess cli({"download", "--json", "--port", base + "\xff", "--port", base + "\xfe", "--port", base + "\\xFF",
+                    image.path()});
+    ASSERT_EQ(cli.wait(seconds(10)), cli::kExitOpenFailed) << cli.err();
+
+    const auto byPort = testcli::EventsByPort(testcli::ParseEventLines(cli.out()));
+    std::vector<std::string> labels;
+    for (const auto& [port, events] : byPort) {
+        labels.push_back(port);
+        ASSERT_NO_FATAL_FAILURE(testcli::ExpectSoundSequence(events, kRealTimeGap));
+        EXPECT_EQ(events.back()["outcome"], "open_failed") << port;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{base + "\\xFE", base + "\\xFF", base + "\\xFF #2"})) << cli.out();
 }
 
 }  // namespace

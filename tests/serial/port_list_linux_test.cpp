@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "serial/port_list.h"
+#include "support/fake_sysfs.h"
 #include "support/pty_pair.h"
 
 namespace fs = std::filesystem;
@@ -37,39 +38,6 @@ TEST(DevicePathForPortName, ComNamesMapToTheFirstEightLegacyPorts) {
     };
     for (const auto& [name, path] : cases) EXPECT_EQ(DevicePathForPortName(name), path) << name;
 }
-
-// A sysfs tree: /sys/class/tty/<name> links to the tty's directory under
-// /sys/devices, whose `device` link (absent for virtual ttys) points at the
-// hardware; USB devices carry a `product` file a level or two above.
-class FakeSysfs {
-public:
-    FakeSysfs() : root_(fs::path(::testing::TempDir()) / ("tavrin-sysfs-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "class" / "tty");
-    }
-    ~FakeSysfs() { fs::remove_all(root_); }
-    const fs::path& root() const { return root_; }
-
-    void addTty(const std::string& name, const std::string& hardware, const std::string& type = "") {
-        const fs::path ttyDir = hardware.empty() ? root_ / "devices/virtual/tty" / name
-                                                 : root_ / "devices" / hardware / "tty" / name;
-        fs::create_directories(ttyDir);
-        if (!hardware.empty()) fs::create_directory_symlink(fs::relative(root_ / "devices" / hardware, ttyDir), ttyDir / "device");
-        if (!type.empty()) std::ofstream(ttyDir / "type") << type << "\n";
-        fs::create_directory_symlink(fs::relative(ttyDir, root_ / "class/tty"), root_ / "class/tty" / name);
-    }
-    void setConsole(const std::string& active) {
-        fs::create_directories(root_ / "class/tty/console");
-        std::ofstream(root_ / "class/tty/console/active") << active << "\n";
-    }
-    void addProduct(const std::string& usbDevice, const std::string& text) {
-        fs::create_directories(root_ / "devices" / usbDevice);
-        std::ofstream(root_ / "devices" / usbDevice / "product") << text << "\n";
-    }
-
-private:
-    fs::path root_;
-};
 
 std::vector<PortInfo> ComPorts() {
     std::vector<PortInfo> ports;

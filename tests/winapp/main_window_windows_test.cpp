@@ -125,6 +125,15 @@ TEST(WindowsMainWindow, OpenLoadsAnImageAndShowsItsPathAndProduct) {
     EXPECT_TRUE(rig.user.messages().empty());
 }
 
+// A product that would set a terminal's title, and a right-to-left override
+// that would show the rest of the box reversed: shown as \xNN.
+TEST(WindowsMainWindow, OpenShowsAProductOfControlBytesEscaped) {
+    WindowRig rig;
+    rig.loadImage(BuildTestImage({"\x1b]0;pwn\x07\xe2\x80\xae" "ab", std::nullopt, {{0x08010000, Pattern(100)}}}));
+    EXPECT_EQ(rig.text(IDC_PRODUCT), "\\x1B]0;pwn\\x07\\xE2\\x80\\xAEab");
+    EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
+}
+
 TEST(WindowsMainWindow, AFailedOrCancelledOpenKeepsThePreviousImage) {
     struct Case {
         const char* name;

@@ -122,6 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"cannot_open", OpenCase::File::Missing, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An image's product is bytes from outside: what would set a terminal's title
+// or reverse the rest of the box shows as \xNN, and the image downloads as it is.
+TEST(WindowController, OpenShowsAProductOfControlBytesEscaped) {
+    ControllerRig rig;
+    const std::string product = "\x1b]0;x\x07\xe2\x80\xae" "ab\xff";
+    rig.open(rig.file(ImageOf(product)));
+    EXPECT_EQ(rig.view.shownProduct(), "\\x1B]0;x\\x07\\xE2\\x80\\xAEab\\xFF");
+    EXPECT_EQ(rig.controller.productText(), product);
+    rig.download();
+}
+
 TEST(WindowController, OpenWithNoImageBeforeLeavesDownloadDisabledOnAFailure) {
     ControllerRig rig;
     Bytes damaged = ImageOf("BAD");
@@ -186,6 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"port_held_elsewhere",
                     [](ControllerRig& rig) { rig.port.failClaim("held by process 42"); },
                     "Open CommPort Fail", "held by process 42"},
+        RefusedCase{"holder_named_with_control_bytes",
+                    [](ControllerRig& rig) { rig.port.failClaim("held by process 42 (\x1b[2Jmini\xe2\x80\xae" "com)"); },
+                    "Open CommPort Fail", "held by process 42 (\\x1B[2Jmini\\xE2\\x80\\xAEcom)"},
         RefusedCase{"port_does_not_open", [](ControllerRig& rig) { rig.port.failOpen(1); },
                     "Open CommPort Fail", ""},
         RefusedCase{"image_changed_since_open",

@@ -1,0 +1,54 @@
+#pragma once
+// A sysfs tree built under the test's temporary directory the way the kernel
+// lays it out, for the port list's scan (ListPortsUnder).
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tavrin {
+
+// A sysfs tree: /sys/class/tty/<name> links to the tty's directory under
+// /sys/devices, whose `device` link (absent for virtual ttys) points at the
+// hardware; USB devices carry a `product` file a level or two above.
+class FakeSysfs {
+public:
+    using Path = std::filesystem::path;
+
+    FakeSysfs() : root_(Path(::testing::TempDir()) / ("tavrin-sysfs-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "class" / "tty");
+    }
+    ~FakeSysfs() { std::filesystem::remove_all(root_); }
+    const Path& root() const { return root_; }
+
+    void addTty(const std::string& name, const std::string& hardware, const std::string& type = "") {
+        const Path ttyDir = hardware.empty() ? root_ / "devices/virtual/tty" / name
+                                             : root_ / "devices" / hardware / "tty" / name;
+        std::filesystem::create_directories(ttyDir);
+        if (!hardware.empty()) {
+            std::filesystem::create_directory_symlink(std::filesystem::relative(root_ / "devices" / hardware, ttyDir),
+                                                      ttyDir / "device");
+        }
+        if (!type.empty()) std::ofstream(ttyDir / "type") << type << "\n";
+        std::filesystem::create_directory_symlink(std::filesystem::relative(ttyDir, root_ / "class/tty"),
+                                                  root_ / "class/tty" / name);
+    }
+    void setConsole(const std::string& active) {
+        std::filesystem::create_directories(root_ / "class/tty/console");
+        std::ofstream(root_ / "class/tty/console/active") << active << "\n";
+    }
+    void addProduct(const std::string& usbDevice, const std::string& text) {
+        std::filesystem::create_directories(root_ / "devices" / usbDevice);
+        std::ofstream(root_ / "devices" / usbDevice / "product") << text << "\n";
+    }
+
+private:
+    Path root_;
+};
+
+}  // namespace tavrin

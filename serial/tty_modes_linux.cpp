@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "serial/tty_modes.h"
 
@@ -51,7 +53,54 @@ bool IsPseudoTerminal(int fd) {
     return (majorNumber >= 128 && majorNumber <= 143) || (majorNumber == 5 && minor(st.st_rdev) == 2);
 }
 
+// A driver that cannot make the asked-for baud picks the nearest it can; past
+// this deviation the device would not read the bytes.
+constexpr double kBaudTolerance = 0.03;
+
+std::string ParityText(std::uint32_t controlFlags) {
+    if (!(controlFlags & PARENB)) return "no parity";
+    return (controlFlags & PARODD) ? "odd parity" : "even parity";
+}
+
 }  // namespace
+
+LineKind KindOfLine(int fd) { return IsPseudoTerminal(fd) ? LineKind::PseudoTerminal : LineKind::SerialLine; }
+
+std::string LineSettingMismatch(const TtyModes& wanted, const TtyModes& applied, LineKind kind) {
+    std::vector<std::string> differences;
+    const double baud = wanted.outputSpeed;
+    if (applied.outputSpeed < baud * (1.0 - kBaudTolerance) || applied.outputSpeed > baud * (1.0 + kBaudTolerance)) {
+        differences.push_back("the driver cannot set " + std::to_string(wanted.outputSpeed) + " baud (it chose " +
+                              std::to_string(applied.outputSpeed) + ")");
+    }
+    if ((applied.controlFlags & CSIZE) != CS8) differences.push_back("the port did not take 8 data bits");
+
+    // A pseudo-terminal always clears PARENB, whatever was asked; what it can
+    // hold of the parity is PARODD. There, even parity and none look alike,
+    // and only the stop bits below tell S250N from the others.
+    std::uint32_t parityBits = PARENB | PARODD | CMSPAR;
+    if (kind == LineKind::PseudoTerminal) parityBits &= ~static_cast<std::uint32_t>(PARENB);
+    if ((applied.controlFlags & parityBits) != (wanted.controlFlags & parityBits)) {
+        differences.push_back("the port did not take " + ParityText(wanted.controlFlags));
+    }
+    if ((applied.controlFlags & CSTOPB) != (wanted.controlFlags & CSTOPB)) {
+        differences.push_back((wanted.controlFlags & CSTOPB) ? "the port did not take 2 stop bits"
+                                                             : "the port did not take 1 stop bit");
+    }
+
+    // The raw line: flow control would hold bytes back or eat 0x11/0x13 of
+    // a block, output processing would change them, and a line that waits for
+    // modem signals or has its receiver off is not the line the device expects.
+    if (applied.inputFlags & (IXON | IXOFF)) differences.push_back("the port kept XON/XOFF flow control");
+    if (applied.controlFlags & CRTSCTS) differences.push_back("the port kept RTS/CTS flow control");
+    if (applied.outputFlags & OPOST) differences.push_back("the port kept output processing (OPOST)");
+    if (!(applied.controlFlags & CREAD)) differences.push_back("the port did not turn its receiver on (CREAD)");
+    if (!(applied.controlFlags & CLOCAL)) differences.push_back("the port did not take CLOCAL (modem lines ignored)");
+
+    std::string text;
+    for (const std::string& difference : differences) text += (text.empty() ? "" : "; ") + difference;
+    return text;
+}
 
 TtyModes ModesForLineSetting(const TtyModes& current, const LineSetting& setting) {
     TtyModes m = current;

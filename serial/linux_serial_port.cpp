@@ -72,7 +72,7 @@ PortResult LinuxSerialPort::claim(const std::string& portName) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        return PortResult::failure(error, path + ": " + OpenErrorText(path, error));
+        return PortResult::failure(error, path + ": " + OpenErrorText(path, error, options_.lockDirectory));
     }
     auto fail = [&](const PortResult& failure) {
         ::close(fd);  // also drops the advisory lock
@@ -89,7 +89,8 @@ PortResult LinuxSerialPort::claim(const std::string& portName) {
     // touch the first one's exclusive flag.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno == EWOULDBLOCK ? EBUSY : errno;
-        return fail(PortResult::failure(error, path + ": " + ErrnoText(error)));
+        ::close(fd);  // before looking for the holder, which must not find this descriptor
+        return PortResult::failure(error, path + ": " + OpenErrorText(path, error, options_.lockDirectory));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -157,7 +158,7 @@ PortResult LinuxSerialPort::open(const std::string& portName, const LineSetting&
         if (claimForSession_) release();
         return PortResult::failure(error, path + ": " + reason);
     };
-    if (fd < 0) return fail(openError, OpenErrorText(path, openError));
+    if (fd < 0) return fail(openError, OpenErrorText(path, openError, options_.lockDirectory));
     // The name may have been re-pointed between the check and the open.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_rdev != claimedDevice_) {

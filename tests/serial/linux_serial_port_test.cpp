@@ -143,7 +143,11 @@ TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     LinuxSerialPort second;
     const PortResult refused = second.open(pty.slaveName(), S115O);
     EXPECT_EQ(refused.error, EBUSY);
-    EXPECT_EQ(refused.reason, pty.slaveName() + ": Device or resource busy");
+    EXPECT_EQ(refused.reason.rfind(pty.slaveName() + ": Device or resource busy: in use by process " +
+                                       std::to_string(::getpid()) + " (",
+                                   0),
+              0u)
+        << refused.reason;
     EXPECT_FALSE(second.isOpen());
     EXPECT_TRUE(port.isOpen());
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
+#include "serial/line_mismatch.h"
 #include "serial/tty_modes.h"
 
 namespace tavrin {
@@ -53,13 +53,9 @@ bool IsPseudoTerminal(int fd) {
     return (majorNumber >= 128 && majorNumber <= 143) || (majorNumber == 5 && minor(st.st_rdev) == 2);
 }
 
-// A driver that cannot make the asked-for baud picks the nearest it can; past
-// this deviation the device would not read the bytes.
-constexpr double kBaudTolerance = 0.03;
-
-std::string ParityText(std::uint32_t controlFlags) {
-    if (!(controlFlags & PARENB)) return "no parity";
-    return (controlFlags & PARODD) ? "odd parity" : "even parity";
+Parity ParityOf(std::uint32_t controlFlags) {
+    if (!(controlFlags & PARENB)) return Parity::None;
+    return (controlFlags & PARODD) ? Parity::Odd : Parity::Even;
 }
 
 }  // namespace
@@ -67,13 +63,9 @@ std::string ParityText(std::uint32_t controlFlags) {
 LineKind KindOfLine(int fd) { return IsPseudoTerminal(fd) ? LineKind::PseudoTerminal : LineKind::SerialLine; }
 
 std::string LineSettingMismatch(const TtyModes& wanted, const TtyModes& applied, LineKind kind) {
-    std::vector<std::string> differences;
-    const double baud = wanted.outputSpeed;
-    if (applied.outputSpeed < baud * (1.0 - kBaudTolerance) || applied.outputSpeed > baud * (1.0 + kBaudTolerance)) {
-        differences.push_back("the driver cannot set " + std::to_string(wanted.outputSpeed) + " baud (it chose " +
-                              std::to_string(applied.outputSpeed) + ")");
-    }
-    if ((applied.controlFlags & CSIZE) != CS8) differences.push_back("the port did not take 8 data bits");
+    LineMismatches mismatches;
+    mismatches.baud(wanted.outputSpeed, applied.outputSpeed);
+    if ((applied.controlFlags & CSIZE) != CS8) mismatches.dataBits();
 
     // A pseudo-terminal always clears PARENB, whatever was asked; what it can
     // hold of the parity is PARODD. There, even parity and none look alike,
@@ -81,25 +73,21 @@ std::string LineSettingMismatch(const TtyModes& wanted, const TtyModes& applied,
     std::uint32_t parityBits = PARENB | PARODD | CMSPAR;
     if (kind == LineKind::PseudoTerminal) parityBits &= ~static_cast<std::uint32_t>(PARENB);
     if ((applied.controlFlags & parityBits) != (wanted.controlFlags & parityBits)) {
-        differences.push_back("the port did not take " + ParityText(wanted.controlFlags));
+        mismatches.parity(ParityOf(wanted.controlFlags));
     }
     if ((applied.controlFlags & CSTOPB) != (wanted.controlFlags & CSTOPB)) {
-        differences.push_back((wanted.controlFlags & CSTOPB) ? "the port did not take 2 stop bits"
-                                                             : "the port did not take 1 stop bit");
+        mismatches.stopBits((wanted.controlFlags & CSTOPB) ? 2 : 1);
     }
 
     // The raw line: flow control would hold bytes back or eat 0x11/0x13 of
     // a block, output processing would change them, and a line that waits for
     // modem signals or has its receiver off is not the line the device expects.
-    if (applied.inputFlags & (IXON | IXOFF)) differences.push_back("the port kept XON/XOFF flow control");
-    if (applied.controlFlags & CRTSCTS) differences.push_back("the port kept RTS/CTS flow control");
-    if (applied.outputFlags & OPOST) differences.push_back("the port kept output processing (OPOST)");
-    if (!(applied.controlFlags & CREAD)) differences.push_back("the port did not turn its receiver on (CREAD)");
-    if (!(applied.controlFlags & CLOCAL)) differences.push_back("the port did not take CLOCAL (modem lines ignored)");
-
-    std::string text;
-    for (const std::string& difference : differences) text += (text.empty() ? "" : "; ") + difference;
-    return text;
+    if (applied.inputFlags & (IXON | IXOFF)) mismatches.flowControl("XON/XOFF");
+    if (applied.controlFlags & CRTSCTS) mismatches.flowControl("RTS/CTS");
+    if (applied.outputFlags & OPOST) mismatches.add("the port kept output processing (OPOST)");
+    if (!(applied.controlFlags & CREAD)) mismatches.add("the port did not turn its receiver on (CREAD)");
+    if (!(applied.controlFlags & CLOCAL)) mismatches.add("the port did not take CLOCAL (modem lines ignored)");
+    return mismatches.text();
 }
 
 TtyModes ModesForLineSetting(const TtyModes& current, const LineSetting& setting) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "protocol/line_setting.h"
 
 namespace tavrin {
@@ -14,5 +16,11 @@ namespace tavrin {
 // kept. DTR, DSR sensitivity, continue-on-XOFF, error replacement and
 // abort-on-error keep the driver's values.
 DCB CommStateForLineSetting(const DCB& current, const LineSetting& setting);
+
+// Why the state a driver reports after SetCommState (`applied`) is not the one
+// asked for (`wanted`, from CommStateForLineSetting), in words such as "the
+// port did not take odd parity"; empty when all is there. Several differences
+// are joined by "; ".
+std::string CommStateMismatch(const DCB& wanted, const DCB& applied);
 
 }  // namespace tavrin

@@ -30,10 +30,6 @@ using Nanoseconds = std::int64_t;
 constexpr Nanoseconds kNanosPerMilli = 1'000'000;
 constexpr Nanoseconds kNanosPerSecond = 1'000'000'000;
 
-// A driver that cannot make the asked-for baud picks the nearest it can; past
-// this deviation the device would not read the bytes, so the open fails.
-constexpr double kBaudTolerance = 0.03;
-
 Nanoseconds MonotonicNow() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -76,18 +72,25 @@ PortResult LinuxSerialPort::claim(const std::string& portName) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        return PortResult::failure(error, path + ": " + OpenErrorText(path, error));
+        return PortResult::failure(error, path + ": " + OpenErrorText(path, error, options_.lockDirectory));
     }
     auto fail = [&](const PortResult& failure) {
         ::close(fd);  // also drops the advisory lock
         return failure;
     };
     if (!::isatty(fd)) return fail(PortResult::failure(ENOTTY, path + ": not a serial port"));
+    // /dev/ptmx makes a new pseudo-terminal at every open, with nothing on
+    // its other side: a download would "complete" into thin air.
+    if (int ptyNumber = 0; ::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) {
+        return fail(PortResult::failure(ENOTTY, path + ": the master side of a pseudo-terminal, not a serial port "
+                                                       "(each open makes a new terminal with no device behind it)"));
+    }
     // The advisory lock first: a second opener must fail here, before it could
     // touch the first one's exclusive flag.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno == EWOULDBLOCK ? EBUSY : errno;
-        return fail(PortResult::failure(error, path + ": " + ErrnoText(error)));
+        ::close(fd);  // before looking for the holder, which must not find this descriptor
+        return PortResult::failure(error, path + ": " + OpenErrorText(path, error, options_.lockDirectory));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -155,7 +158,7 @@ PortResult LinuxSerialPort::open(const std::string& portName, const LineSetting&
         if (claimForSession_) release();
         return PortResult::failure(error, path + ": " + reason);
     };
-    if (fd < 0) return fail(openError, OpenErrorText(path, openError));
+    if (fd < 0) return fail(openError, OpenErrorText(path, openError, options_.lockDirectory));
     // The name may have been re-pointed between the check and the open.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_rdev != claimedDevice_) {
@@ -172,13 +175,16 @@ PortResult LinuxSerialPort::open(const std::string& portName, const LineSetting&
         const int error = errno;
         return fail(error, "cannot set " + std::to_string(setting.baud) + " baud: " + ErrnoText(error));
     }
+    // Drivers take settings they cannot make without a word (a USB adapter
+    // without odd parity, a line whose bits are locked): every packet would
+    // then go out wrong, so the line is read back whole.
     TtyModes applied;
-    if (ReadTtyModes(fd, applied)) {
-        const double actual = applied.outputSpeed;
-        if (actual < setting.baud * (1.0 - kBaudTolerance) || actual > setting.baud * (1.0 + kBaudTolerance)) {
-            return fail(EINVAL, "the driver cannot set " + std::to_string(setting.baud) + " baud (it chose " +
-                                    std::to_string(applied.outputSpeed) + ")");
-        }
+    if (!ReadTtyModes(fd, applied)) {
+        const int error = errno;
+        return fail(error, "cannot read the line setting back: " + ErrnoText(error));
+    }
+    if (const std::string mismatch = LineSettingMismatch(wanted, applied, KindOfLine(fd)); !mismatch.empty()) {
+        return fail(EINVAL, mismatch);
     }
 
     // RTS held off; DTR stays as the driver has it. Ports without modem lines

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "serial/port_holder.h"
+
 namespace tavrin {
 namespace {
 
@@ -20,8 +22,9 @@ std::string GroupName(gid_t gid) {
 
 }  // namespace
 
-std::string OpenErrorText(const std::string& devicePath, int error) {
+std::string OpenErrorText(const std::string& devicePath, int error, const std::filesystem::path& lockDirectory) {
     std::string text = std::strerror(error);
+    if (error == EBUSY) return text + ": " + BusyHolderText(devicePath, lockDirectory);
     if (error != EACCES) return text;
     struct stat st {};
     const std::string group = ::stat(devicePath.c_str(), &st) == 0 ? GroupName(st.st_gid) : std::string();

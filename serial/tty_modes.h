@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "protocol/line_setting.h"
 
@@ -39,6 +40,22 @@ TtyModes ModesForLineSetting(const TtyModes& current, const LineSetting& setting
 // parity is told from what is left: PARODD means odd, and one stop bit where
 // "none" would have two means even.
 std::optional<LineSetting> LineSettingOfModes(const TtyModes& modes, bool parityEnableDropped = false);
+
+// A pseudo-terminal holds less of a line setting than a serial line: it
+// always clears PARENB (and forces CS8 and CREAD), but keeps PARODD, CSTOPB
+// and the baud.
+enum class LineKind { SerialLine, PseudoTerminal };
+
+// Why the modes a driver made (`applied`, read back after setting) are not the
+// ones asked for (`wanted`, from ModesForLineSetting), in words such as "the
+// port did not take odd parity"; empty when every part the device depends on
+// is there: the baud (within 3 %), 8 data bits, the parity, the stop bits, and
+// the raw line (no XON/XOFF or RTS/CTS flow control, no output processing,
+// receiver on, modem lines ignored). Several differences are joined by "; ".
+std::string LineSettingMismatch(const TtyModes& wanted, const TtyModes& applied, LineKind kind);
+
+// Whether `fd` is a pseudo-terminal (master or slave) or another tty.
+LineKind KindOfLine(int fd);
 
 // TCGETS2 / TCSETS2 on a descriptor. errno is left set on failure.
 bool ReadTtyModes(int fd, TtyModes& modes);

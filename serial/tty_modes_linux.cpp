@@ -6,7 +6,9 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <string>
 
+#include "serial/line_mismatch.h"
 #include "serial/tty_modes.h"
 
 namespace tavrin {
@@ -51,7 +53,42 @@ bool IsPseudoTerminal(int fd) {
     return (majorNumber >= 128 && majorNumber <= 143) || (majorNumber == 5 && minor(st.st_rdev) == 2);
 }
 
+Parity ParityOf(std::uint32_t controlFlags) {
+    if (!(controlFlags & PARENB)) return Parity::None;
+    return (controlFlags & PARODD) ? Parity::Odd : Parity::Even;
+}
+
 }  // namespace
+
+LineKind KindOfLine(int fd) { return IsPseudoTerminal(fd) ? LineKind::PseudoTerminal : LineKind::SerialLine; }
+
+std::string LineSettingMismatch(const TtyModes& wanted, const TtyModes& applied, LineKind kind) {
+    LineMismatches mismatches;
+    mismatches.baud(wanted.outputSpeed, applied.outputSpeed);
+    if ((applied.controlFlags & CSIZE) != CS8) mismatches.dataBits();
+
+    // A pseudo-terminal always clears PARENB, whatever was asked; what it can
+    // hold of the parity is PARODD. There, even parity and none look alike,
+    // and only the stop bits below tell S250N from the others.
+    std::uint32_t parityBits = PARENB | PARODD | CMSPAR;
+    if (kind == LineKind::PseudoTerminal) parityBits &= ~static_cast<std::uint32_t>(PARENB);
+    if ((applied.controlFlags & parityBits) != (wanted.controlFlags & parityBits)) {
+        mismatches.parity(ParityOf(wanted.controlFlags));
+    }
+    if ((applied.controlFlags & CSTOPB) != (wanted.controlFlags & CSTOPB)) {
+        mismatches.stopBits((wanted.controlFlags & CSTOPB) ? 2 : 1);
+    }
+
+    // The raw line: flow control would hold bytes back or eat 0x11/0x13 of
+    // a block, output processing would change them, and a line that waits for
+    // modem signals or has its receiver off is not the line the device expects.
+    if (applied.inputFlags & (IXON | IXOFF)) mismatches.flowControl("XON/XOFF");
+    if (applied.controlFlags & CRTSCTS) mismatches.flowControl("RTS/CTS");
+    if (applied.outputFlags & OPOST) mismatches.add("the port kept output processing (OPOST)");
+    if (!(applied.controlFlags & CREAD)) mismatches.add("the port did not turn its receiver on (CREAD)");
+    if (!(applied.controlFlags & CLOCAL)) mismatches.add("the port did not take CLOCAL (modem lines ignored)");
+    return mismatches.text();
+}
 
 TtyModes ModesForLineSetting(const TtyModes& current, const LineSetting& setting) {
     TtyModes m = current;

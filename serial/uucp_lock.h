@@ -4,7 +4,10 @@
 // finds a live owner's file leaves the port alone; a file whose process has
 // gone is stale and may be taken over.
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "serial/port_result.h"
@@ -15,6 +18,9 @@ inline const std::filesystem::path kLockDirectory = "/run/lock";
 
 // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3.
 std::string LockFileName(const std::string& devicePath);
+
+// The process a lock file names, when it is still alive.
+std::optional<pid_t> LiveLockOwner(const std::filesystem::path& file);
 
 class UucpLock {
 public:

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 
+#include "serial/port_holder.h"
+
 namespace tavrin {
 namespace {
 
@@ -42,6 +44,12 @@ std::filesystem::path WritePrivateLock(const std::filesystem::path& directory) {
 
 }  // namespace
 
+std::optional<pid_t> LiveLockOwner(const std::filesystem::path& file) {
+    const std::optional<pid_t> owner = LockOwner(file);
+    if (owner && ProcessAlive(*owner)) return owner;
+    return std::nullopt;
+}
+
 std::string LockFileName(const std::string& devicePath) {
     std::string name = devicePath;
     if (name.rfind("/dev/", 0) == 0) name.erase(0, 5);
@@ -65,10 +73,9 @@ PortResult UucpLock::acquire(const std::string& devicePath) {
             break;
         }
         if (errno != EEXIST) break;  // a lock directory that takes no links: go on without
-        const std::optional<pid_t> owner = LockOwner(file);
-        if (owner && ProcessAlive(*owner)) {
-            result = PortResult::failure(EBUSY, devicePath + ": in use by process " + std::to_string(*owner) +
-                                                    " (lock file " + file.string() + ")");
+        if (const std::optional<pid_t> owner = LiveLockOwner(file)) {
+            result = PortResult::failure(EBUSY, devicePath + ": " + std::strerror(EBUSY) + ": in use by " +
+                                                    ProcessText(*owner) + ", named by its lock file " + file.string());
             break;
         }
         ::unlink(file.c_str());

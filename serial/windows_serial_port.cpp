@@ -129,6 +129,17 @@ PortResult WindowsSerialPort::open(const std::string& portName, const LineSettin
         return fail(error, "cannot set " + std::to_string(setting.baud) + " baud, parity " + parityName(setting.parity) +
                                ": " + SystemText(error));
     }
+    // Drivers take settings they cannot make without a word (a USB adapter
+    // without odd parity): every packet would then go out wrong.
+    DCB applied{};
+    applied.DCBlength = sizeof applied;
+    if (!::GetCommState(port, &applied)) {
+        const DWORD error = ::GetLastError();
+        return fail(error, "cannot read the line setting back: " + SystemText(error));
+    }
+    if (const std::string mismatch = CommStateMismatch(wanted, applied); !mismatch.empty()) {
+        return fail(ERROR_INVALID_PARAMETER, mismatch);
+    }
     // Input is dropped; output only when some is queued, as no session of
     // ours leaves any, and on some drivers (wine's on a pseudo-terminal) an
     // output purge drops bytes of the last session still on their way.

@@ -19,6 +19,7 @@
 #include "serial/system_serial_port.h"
 #include "serial/uucp_lock.h"
 #include "support/cli_process.h"
+#include "support/json_events.h"
 #include "support/run_cli.h"
 
 namespace tavrin {
@@ -132,6 +133,39 @@ TEST_F(DownloadFaults, ThePortIsHeldFromStartToEnd) {
     EXPECT_FALSE(std::filesystem::exists(lockFile));
     auto after = CreateSystemSerialPort();
     EXPECT_TRUE(after->open(device->portPath(), S115O).ok());
+}
+
+// A second instance on a port that a download holds is told which process
+// has it, in its message and in the JSON end event, and sends nothing.
+TEST_F(DownloadFaults, ASecondInstanceIsToldWhichProcessHoldsThePort) {
+    ASSERT_NO_FATAL_FAILURE(StartDownload("PLAIN"));
+    const std::string holder = "in use by process " + std::to_string(run->pid()) + " (tavrin-cli)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"test", {"test", "--port", device->portPath()}},
+        {"download", {"download", "--port", device->portPath(), image}},
+        {"download --json", {"download", "--json", "--port", device->portPath(), image}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto second = RunCli(c.args);
+        EXPECT_EQ(second.exitCode, 3) << second.out << second.err;
+        EXPECT_NE((second.out + second.err).find("Device or resource busy: " + holder), std::string::npos)
+            << second.out << second.err;
+        if (c.args[1] == "--json") {
+            const auto events = testcli::ParseEventLines(second.out);
+            ASSERT_FALSE(events.empty());
+            EXPECT_NE(events.back()["reason"].get<std::string>().find(holder), std::string::npos) << second.out;
+        }
+    }
+    const std::size_t packets = device->records().size();
+    run->signal(SIGINT);
+    EXPECT_EQ(run->wait(5s), 4);
+    device->stop();
+    EXPECT_EQ(device->records().size(), packets) << "a refused instance sent something";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "serial/linux_serial_port.h"
 #include "serial/system_serial_port.h"
 #include "serial/tty_modes.h"
+#include "support/line_lock.h"
 #include "support/pty_pair.h"
 
 namespace tavrin {
@@ -71,6 +72,48 @@ TEST_F(PortOnPty, EachProtocolSettingReachesTheDevice) {
     }
 }
 
+// A line that keeps some of its bits whatever is asked, as a USB adapter
+// without odd parity does: the open fails and says what the line did not
+// take, so no packet goes out under the wrong setting.
+TEST_F(PortOnPty, ALineThatDoesNotTakeTheSettingIsRefused) {
+    struct Case {
+        const char* what;
+        test::LockedBits locked;
+        LineSetting setting;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"parity bits locked at even", {0, 0, PARENB | PARODD}, S115O, "the port did not take odd parity"},
+        {"stop bits locked at one", {0, 0, CSTOPB}, S250N, "the port did not take 2 stop bits"},
+        {"XON/XOFF locked on", {IXON | IXOFF, 0, 0}, S100E, "the port kept XON/XOFF flow control"},
+        {"output processing locked on", {0, OPOST, 0}, S100E, "the port kept output processing (OPOST)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The line before: even parity, one stop bit, flow control and
+        // output processing on, as a terminal left it.
+        TtyModes before;
+        ASSERT_TRUE(ReadTtyModes(pty.master(), before));
+        before = ModesForLineSetting(before, S100E);
+        before.inputFlags |= IXON | IXOFF;
+        before.outputFlags |= OPOST;
+        ASSERT_TRUE(WriteTtyModes(pty.master(), before));
+        if (const std::string why = test::LockLine(pty.slaveName(), c.locked); !why.empty()) GTEST_SKIP() << why;
+
+        const PortResult refused = open(c.setting);
+        EXPECT_EQ(refused.error, EINVAL);
+        EXPECT_EQ(refused.reason, pty.slaveName() + ": " + c.reason);
+        EXPECT_FALSE(port.isOpen());
+        const std::uint8_t byte = 0x55;
+        EXPECT_EQ(port.write(&byte, 1), 0u);
+
+        test::UnlockLine(pty.slaveName());
+        EXPECT_TRUE(open(c.setting).ok()) << "the same setting once the line takes it";
+        port.close();
+    }
+    EXPECT_TRUE(pty.drain().empty());
+}
+
 TEST_F(PortOnPty, BytesLeaveUnaltered) {
     ASSERT_TRUE(open(S115O).ok());
     std::vector<std::uint8_t> everyValue(256);
@@ -100,7 +143,11 @@ TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     LinuxSerialPort second;
     const PortResult refused = second.open(pty.slaveName(), S115O);
     EXPECT_EQ(refused.error, EBUSY);
-    EXPECT_EQ(refused.reason, pty.slaveName() + ": Device or resource busy");
+    EXPECT_EQ(refused.reason.rfind(pty.slaveName() + ": Device or resource busy: in use by process " +
+                                       std::to_string(::getpid()) + " (",
+                                   0),
+              0u)
+        << refused.reason;
     EXPECT_FALSE(second.isOpen());
     EXPECT_TRUE(port.isOpen());
 
@@ -110,6 +157,8 @@ TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
 
 TEST(LinuxSerialPort, RefusesWhatIsNoSerialPort) {
     const std::string regularFile = ::testing::TempDir() + "tavrin-not-a-port.zpr";
+    const std::string kPtyMaster =
+        "the master side of a pseudo-terminal, not a serial port (each open makes a new terminal with no device behind it)";
     std::ofstream(regularFile) << "image";
     struct Case {
         std::string path;
@@ -120,6 +169,7 @@ TEST(LinuxSerialPort, RefusesWhatIsNoSerialPort) {
         {"/dev/tavrin-no-such-port", ENOENT, "/dev/tavrin-no-such-port: No such file or directory"},
         {regularFile, ENOTTY, regularFile + ": not a serial port"},
         {"/dev/null", ENOTTY, "/dev/null: not a serial port"},
+        {"/dev/ptmx", ENOTTY, "/dev/ptmx: " + kPtyMaster},
     };
     LinuxSerialPort port;
     const int descriptorsBefore = OpenDescriptorCount();

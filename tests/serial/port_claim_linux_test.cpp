@@ -4,16 +4,21 @@
 // unless asked for. Real pseudo-terminals play the devices.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "protocol/protocol_settings.h"
 #include "serial/open_error_text.h"
+#include "serial/port_holder.h"
 #include "serial/linux_serial_port.h"
 #include "serial/system_console.h"
 #include "serial/tty_modes.h"
@@ -54,6 +59,13 @@ pid_t DeadProcessId() {
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
+}
+
+// "process 1234 (serial_tests)", as a person would write it from ps.
+std::string ProcessAsPsShowsIt(pid_t pid) {
+    std::string name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return "process " + std::to_string(pid) + " (" + name + ")";
 }
 
 class ClaimedPort : public ::testing::Test {
@@ -127,12 +139,68 @@ TEST_F(ClaimedPort, HonoursTheLockFilesOfOtherProgramsAndTakesOverStaleOnes) {
         EXPECT_EQ(!result.ok(), c.refused) << result.reason;
         if (c.refused) {
             EXPECT_EQ(result.error, EBUSY);
-            EXPECT_NE(result.reason.find("in use by process 1"), std::string::npos) << result.reason;
+            EXPECT_EQ(result.reason, pty.slaveName() + ": Device or resource busy: in use by " + ProcessAsPsShowsIt(1) +
+                                         ", named by its lock file " + lockFile().string());
             EXPECT_EQ(ReadFile(lockFile()), c.content) << "another program's lock was touched";
         }
         port.release();
         fs::remove(lockFile());
     }
+}
+
+// A second program after a held port is told who holds it: the process the
+// lock file names, or without a lock file the one holding the advisory lock.
+TEST_F(ClaimedPort, ABusyPortNamesItsHolder) {
+    struct Case {
+        const char* what;
+        fs::path lockDirectory;
+        std::string holder;
+    };
+    const std::string self = ProcessAsPsShowsIt(::getpid());
+    const Case cases[] = {
+        {"named by the lock file", locks.path(), self + ", named by its lock file " + lockFile().string()},
+        {"no lock file: the advisory lock's holder", locks.path() / "no-such-folder", self + ", which holds a lock on it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinuxPortOptions o = options();
+        o.lockDirectory = c.lockDirectory;
+        LinuxSerialPort holder(o);
+        ASSERT_TRUE(holder.claim(pty.slaveName()).ok());
+        LinuxSerialPort other(o);
+        const PortResult refused = other.open(pty.slaveName(), S115O);
+        EXPECT_EQ(refused.error, EBUSY);
+        EXPECT_EQ(refused.reason, pty.slaveName() + ": Device or resource busy: in use by " + c.holder);
+    }
+}
+
+// A program that only has the port open (no lock of any kind) is found
+// through its descriptors.
+TEST(ProcessesWithDeviceOpen, FindsEachProcessThatHasThePortOpen) {
+    PtyPair pty, another;
+    ASSERT_TRUE(pty.ok() && another.ok());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(pty.slaveName().c_str(), O_RDWR | O_NOCTTY);
+        if (fd >= 0 && ::dup2(fd, 0) == 0) ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 200 && ProcessAsPsShowsIt(child).find("(sleep)") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string self = ProcessAsPsShowsIt(::getpid());
+    const std::string sleeper = ProcessAsPsShowsIt(child);
+    EXPECT_EQ(sleeper, "process " + std::to_string(child) + " (sleep)");
+
+    // This process holds the slave too (the pair keeps it open).
+    EXPECT_EQ(ProcessesWithDeviceOpen(pty.slaveName()), (std::vector<pid_t>{::getpid(), child}));
+    EXPECT_EQ(ProcessesWithDeviceOpen(another.slaveName()), std::vector<pid_t>{::getpid()});
+    EXPECT_EQ(ProcessText(child), sleeper);
+    EXPECT_EQ(BusyHolderText(pty.slaveName(), "/nonexistent"), "in use by " + self + ", " + sleeper + ", which has it open");
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 // A /dev/serial/by-id link re-pointed by udev, or another adapter taking the

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <functional>
+
 #include "protocol/protocol_settings.h"
 #include "serial/tty_modes.h"
 
@@ -108,6 +110,70 @@ TEST(LineSettingOfModes, RefusesSettingsThisProgramNeverUses) {
     cases[2].modes.controlFlags &= ~static_cast<std::uint32_t>(CSTOPB);
     cases[3].modes.outputSpeed = 0;
     for (const Case& c : cases) EXPECT_EQ(LineSettingOfModes(c.modes, c.onPty), std::nullopt) << c.what;
+}
+
+// The line read back after setting it, with one part differing at a time.
+TEST(LineSettingMismatch, NamesEachPartTheDriverDidNotTake) {
+    using Change = std::function<void(TtyModes&)>;
+    auto clear = [](std::uint32_t TtyModes::*field, std::uint32_t bits) -> Change {
+        return [=](TtyModes& m) { m.*field &= ~bits; };
+    };
+    auto set = [](std::uint32_t TtyModes::*field, std::uint32_t bits) -> Change {
+        return [=](TtyModes& m) { m.*field |= bits; };
+    };
+    auto speed = [](std::uint32_t baud) -> Change { return [=](TtyModes& m) { m.outputSpeed = baud; }; };
+    const LineKind line = LineKind::SerialLine;
+    const LineKind pty = LineKind::PseudoTerminal;
+    struct Case {
+        const char* what;
+        LineSetting setting;
+        LineKind kind;
+        Change change;
+        std::string mismatch;
+    };
+    const Case cases[] = {
+        {"as asked", S115O, line, [](TtyModes&) {}, ""},
+        {"baud 2.9 % off", S100E, line, speed(102900), ""},
+        {"baud 3.1 % off", S100E, line, speed(103100), "the driver cannot set 100000 baud (it chose 103100)"},
+        {"baud far off", S250O, line, speed(38400), "the driver cannot set 250000 baud (it chose 38400)"},
+        {"seven data bits", S115O, line, [](TtyModes& m) { m.controlFlags = (m.controlFlags & ~CSIZE) | CS7; },
+         "the port did not take 8 data bits"},
+        {"parity dropped", S115O, line, clear(&TtyModes::controlFlags, PARENB), "the port did not take odd parity"},
+        {"odd became even", S115O, line, clear(&TtyModes::controlFlags, PARODD), "the port did not take odd parity"},
+        {"even became odd", S100E, line, set(&TtyModes::controlFlags, PARODD), "the port did not take even parity"},
+        {"even became mark or space", S100E, line, set(&TtyModes::controlFlags, CMSPAR),
+         "the port did not take even parity"},
+        {"parity where none was asked", S250N, line, set(&TtyModes::controlFlags, PARENB),
+         "the port did not take no parity"},
+        {"pty: PARENB cleared, as every pty does", S115O, pty, clear(&TtyModes::controlFlags, PARENB), ""},
+        {"pty: PARODD not taken", S115O, pty, clear(&TtyModes::controlFlags, PARENB | PARODD),
+         "the port did not take odd parity"},
+        {"pty: PARODD where even was asked", S100E, pty, [](TtyModes& m) { m.controlFlags = (m.controlFlags & ~PARENB) | PARODD; },
+         "the port did not take even parity"},
+        {"second stop bit dropped", S250N, line, clear(&TtyModes::controlFlags, CSTOPB), "the port did not take 2 stop bits"},
+        {"second stop bit kept", S115O, line, set(&TtyModes::controlFlags, CSTOPB), "the port did not take 1 stop bit"},
+        {"pty: second stop bit dropped", S250N, pty, clear(&TtyModes::controlFlags, CSTOPB),
+         "the port did not take 2 stop bits"},
+        {"XON kept", S115O, line, set(&TtyModes::inputFlags, IXON), "the port kept XON/XOFF flow control"},
+        {"XOFF kept", S115O, line, set(&TtyModes::inputFlags, IXOFF), "the port kept XON/XOFF flow control"},
+        {"RTS/CTS kept", S115O, line, set(&TtyModes::controlFlags, CRTSCTS), "the port kept RTS/CTS flow control"},
+        {"output processing kept", S115O, line, set(&TtyModes::outputFlags, OPOST), "the port kept output processing (OPOST)"},
+        {"receiver off", S115O, line, clear(&TtyModes::controlFlags, CREAD), "the port did not turn its receiver on (CREAD)"},
+        {"modem lines heeded", S115O, line, clear(&TtyModes::controlFlags, CLOCAL),
+         "the port did not take CLOCAL (modem lines ignored)"},
+        {"two parts at once", S115O, line,
+         [](TtyModes& m) {
+             m.controlFlags &= ~PARODD;
+             m.inputFlags |= IXON;
+         },
+         "the port did not take odd parity; the port kept XON/XOFF flow control"},
+    };
+    for (const Case& c : cases) {
+        const TtyModes wanted = ModesForLineSetting(CookedDriverDefaults(), c.setting);
+        TtyModes applied = wanted;
+        c.change(applied);
+        EXPECT_EQ(LineSettingMismatch(wanted, applied, c.kind), c.mismatch) << c.what;
+    }
 }
 
 }  // namespace

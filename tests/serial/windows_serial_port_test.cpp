@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "protocol/protocol_settings.h"
@@ -97,6 +98,58 @@ TEST(WindowsCommState, EachLineSettingChangesOnlyWhatThePortNeeds) {
         EXPECT_TRUE(state.fErrorChar);
         EXPECT_TRUE(state.fAbortOnError);
         EXPECT_EQ(state.ErrorChar, '?');
+    }
+}
+
+// The state read back after SetCommState, with one field differing at a time.
+TEST(WindowsCommState, NamesEachPartTheDriverDidNotTake) {
+    DCB driver{};
+    driver.DCBlength = sizeof driver;
+    driver.BaudRate = 9600;
+    struct Case {
+        const char* what;
+        LineSetting setting;
+        std::function<void(DCB&)> change;
+        std::string mismatch;
+    };
+    const Case cases[] = {
+        {"as asked", S115O, [](DCB&) {}, ""},
+        {"baud 2.9 % off", S100E, [](DCB& s) { s.BaudRate = 102900; }, ""},
+        {"baud 3.1 % off", S100E, [](DCB& s) { s.BaudRate = 103100; },
+         "the driver cannot set 100000 baud (it chose 103100)"},
+        {"a standard rate reported as 38400", S115O, [](DCB& s) { s.BaudRate = 38400; },
+         "the driver cannot set 115200 baud (it chose 38400)"},
+        // wine reports every rate without a CBR_ constant as 38400.
+        {"a custom rate reported as 38400", S250O, [](DCB& s) { s.BaudRate = 38400; }, ""},
+        {"a custom rate reported as another", S250O, [](DCB& s) { s.BaudRate = 9600; },
+         "the driver cannot set 250000 baud (it chose 9600)"},
+        {"seven data bits", S115O, [](DCB& s) { s.ByteSize = 7; }, "the port did not take 8 data bits"},
+        {"parity dropped", S115O, [](DCB& s) { s.Parity = NOPARITY; }, "the port did not take odd parity"},
+        {"odd became even", S115O, [](DCB& s) { s.Parity = EVENPARITY; }, "the port did not take odd parity"},
+        {"even became mark", S100E, [](DCB& s) { s.Parity = MARKPARITY; }, "the port did not take even parity"},
+        {"parity where none was asked", S250N, [](DCB& s) { s.Parity = SPACEPARITY; }, "the port did not take no parity"},
+        {"second stop bit dropped", S250N, [](DCB& s) { s.StopBits = ONESTOPBIT; }, "the port did not take 2 stop bits"},
+        {"one and a half stop bits", S115O, [](DCB& s) { s.StopBits = ONE5STOPBITS; }, "the port did not take 1 stop bit"},
+        {"binary mode off", S115O, [](DCB& s) { s.fBinary = FALSE; }, "the port did not take binary mode"},
+        {"CTS flow control kept", S115O, [](DCB& s) { s.fOutxCtsFlow = TRUE; }, "the port kept CTS/DSR flow control"},
+        {"DSR flow control kept", S115O, [](DCB& s) { s.fOutxDsrFlow = TRUE; }, "the port kept CTS/DSR flow control"},
+        {"XON/XOFF out kept", S115O, [](DCB& s) { s.fOutX = TRUE; }, "the port kept XON/XOFF flow control"},
+        {"XON/XOFF in kept", S115O, [](DCB& s) { s.fInX = TRUE; }, "the port kept XON/XOFF flow control"},
+        {"RTS handshake kept", S115O, [](DCB& s) { s.fRtsControl = RTS_CONTROL_HANDSHAKE; }, "the port kept RTS flow control"},
+        {"RTS toggling kept", S115O, [](DCB& s) { s.fRtsControl = RTS_CONTROL_TOGGLE; }, "the port kept RTS flow control"},
+        {"RTS reported on", S115O, [](DCB& s) { s.fRtsControl = RTS_CONTROL_ENABLE; }, ""},
+        {"two parts at once", S115O,
+         [](DCB& s) {
+             s.Parity = NOPARITY;
+             s.fOutX = TRUE;
+         },
+         "the port did not take odd parity; the port kept XON/XOFF flow control"},
+    };
+    for (const Case& c : cases) {
+        const DCB wanted = CommStateForLineSetting(driver, c.setting);
+        DCB applied = wanted;
+        c.change(applied);
+        EXPECT_EQ(CommStateMismatch(wanted, applied), c.mismatch) << c.what;
     }
 }
 

@@ -8,7 +8,10 @@
 // settings go to the kernel with TCSETS2 and BOTHER (any baud), which a
 // pseudo-terminal takes. Reads give wine the termios constants it knows: a
 // custom rate reads as B38400, as it would on a real port set that way (wine
-// then reports 38400 for it; tavrin does not read the rate back).
+// then reports 38400 for it, which tavrin takes for such a rate). A
+// pseudo-terminal also drops PARENB whatever is asked, where a serial port
+// holds it: reads give back the PARENB last set, so that tavrin's read-back of
+// the line state sees the parity a serial port would have.
 #define _GNU_SOURCE
 #include <asm/termbits.h>
 #include <dlfcn.h>
@@ -26,6 +29,7 @@
 
 static int custom_divisor[MAX_FD];
 static int custom_flags[MAX_FD];
+static int parity_enabled[MAX_FD];
 
 static int (*real_ioctl)(int, unsigned long, ...);
 
@@ -75,6 +79,7 @@ int tcsetattr(int fd, int actions, const void* p) {
     unsigned int speed = speed_of(in->c_cflag);
     if ((in->c_cflag & CBAUD) == B38400 && (custom_flags[fd] & ASYNC_SPD_MASK) == ASYNC_SPD_CUST && custom_divisor[fd] > 0)
         speed = BAUD_BASE / custom_divisor[fd];
+    parity_enabled[fd] = (in->c_cflag & PARENB) != 0;
     t.c_cflag = (t.c_cflag & ~CBAUD) | BOTHER;
     t.c_ispeed = t.c_ospeed = speed;
     const unsigned long request = actions == 1 ? TCSETSW2 : actions == 2 ? TCSETSF2 : TCSETS2;
@@ -102,7 +107,7 @@ int tcgetattr(int fd, void* p) {
         case 57600: base = B57600; break; case 115200: base = B115200; break; case 230400: base = B230400; break;
         default: base = B38400; break;
     }
-    out->c_cflag = (t.c_cflag & ~CBAUD) | base;
+    out->c_cflag = (t.c_cflag & ~CBAUD) | base | (parity_enabled[fd] ? PARENB : 0);
     out->c_ispeed = out->c_ospeed = base;
     return 0;
 }

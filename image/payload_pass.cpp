@@ -18,7 +18,7 @@ constexpr std::uint64_t kBlockBytes = kMaxBlockData;
 class BlockShift {
 public:
     BlockShift() {
-        const uLong op = crc32_combine_gen64(z_off64_t(kBlockBytes));
+        const uLong op = crc32_combine_gen(z_off_t(kBlockBytes));
         for (int k = 0; k < 4; ++k)
             for (std::uint32_t b = 0; b < 256; ++b) table_[k][b] = std::uint32_t(crc32_combine_op(b << (8 * k), 0, op));
     }
@@ -32,12 +32,13 @@ private:
 };
 
 // crc(A followed by B) from crc(A), crc(B) and B's length. Most pieces are a
-// whole block long.
+// whole block long; a piece is never longer than one read (64 KiB), so its
+// length fits z_off_t even where that is 32 bits (Windows).
 std::uint32_t Join(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
     static const BlockShift shiftByBlock;
     if (first == 0) return second;  // the CRC of what came before is no factor then
     if (secondLength == kBlockBytes) return shiftByBlock(first) ^ second;
-    return std::uint32_t(crc32_combine64(first, second, z_off64_t(secondLength)));
+    return std::uint32_t(crc32_combine(first, second, z_off_t(secondLength)));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // How long the image check takes on a 50 MiB image, next to zlib's crc32 over
 // the same bytes: once from memory (the CRC alone) and once read from the file
-// in 1 KiB pieces as the loader reads it. Prints the ratios at the end.
+// in 1 KiB pieces. The loader's one pass over the payload also takes the
+// blocks' fingerprints: BM_PayloadPass runs it from memory with them (1) and
+// without (0), so their cost shows apart from the reads. Prints the ratios at
+// the end.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "image/crc32.h"
 #include "image/image_header.h"
 #include "image/image_loader.h"
+#include "image/payload_pass.h"
 
 namespace {
 
@@ -74,6 +79,21 @@ void BM_LoadImage(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kImageBytes));
 }
 
+void BM_PayloadPass(benchmark::State& state) {
+    const auto& bytes = image().bytes;
+    tavrin::ImageHeader header;
+    std::copy_n(bytes.begin(), header.bytes.size(), header.bytes.begin());
+    for (auto _ : state) {
+        tavrin::PayloadPass pass(header, state.range(0) != 0);
+        // In the loader's read size.
+        for (std::size_t at = 32; at < bytes.size(); at += 64 * 1024)
+            pass.feed(bytes.data() + at, std::min<std::size_t>(64 * 1024, bytes.size() - at));
+        if (pass.crc() != tavrin::readLe32(&bytes[4])) state.SkipWithError("wrong CRC");
+        benchmark::DoNotOptimize(pass.fingerprints().blockCount());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kImageBytes));
+}
+
 void BM_Crc32InMemory(benchmark::State& state) {
     const auto& bytes = image().bytes;
     for (auto _ : state)
@@ -102,6 +122,7 @@ void BM_ZlibCrc32FromFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayloadPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32InMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCrc32InMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCrc32FromFile)->Unit(benchmark::kMillisecond);
@@ -132,6 +153,7 @@ int main(int argc, char** argv) {
     ratio("BM_LoadImage", "BM_ZlibCrc32FromFile");
     ratio("BM_LoadImage", "BM_ZlibCrc32InMemory");
     ratio("BM_Crc32InMemory", "BM_ZlibCrc32InMemory");
+    ratio("BM_PayloadPass/1", "BM_PayloadPass/0");
     benchmark::Shutdown();
     return 0;
 }

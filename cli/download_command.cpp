@@ -91,12 +91,13 @@ int runDownload(const DownloadOptions& o) {
                                                       CreateSystemSerialPort(access), clock));
     }
 
-    // Every port checks the image before any starts, so a refusal leaves
-    // nothing half-sent.
+    // The image is checked once, before any port starts, so a refusal leaves
+    // nothing half-sent; every port sends against that one check.
+    const ImageLoad checked = LoadImage(o.image);
     std::string refusal;
     for (auto& run : runs) {
         run->engine.Initialise();
-        const ImageLoad load = run->engine.LoadImageFile(o.image);
+        const ImageLoad load = run->engine.UseCheckedImage(o.image, checked);
         const DownloadPlan plan = PlanDownload(load.header, load.familyMatch);
         run->view->imageChecked(o.image, load, plan, run->engine);
         if (load.status != LoadStatus::Loaded && refusal.empty()) refusal = load.reason;

@@ -52,7 +52,10 @@ ExpectedLoad ReadExpectedFirmware(const std::string& imagePath) {
     if (!CountBlockSteps(header, std::uint32_t(state::kMaxBlockSteps))) {
         return refuse("more blocks than a download can count");
     }
-    auto inFile = [&](const SectionEntry& e) { return std::uint64_t(e.fileOffset) + e.length <= file->size(); };
+    // A section of no bytes reads nothing, wherever it points.
+    auto inFile = [&](const SectionEntry& e) {
+        return e.length == 0 || std::uint64_t(e.fileOffset) + e.length <= file->size();
+    };
     if (fw.hasBoot) {
         const SectionEntry boot = header.section(0);
         if (!inFile(boot)) return refuse("the boot section lies outside the file");

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/download_engine_image_reader.h"
 #include "engine/state_record.h"
 #include "engine/window_operations.h"
+#include "image/block_walk.h"
 #include "image/image_loader.h"
 #include "protocol/packets.h"
 #include "serial/serial_port.h"
@@ -67,7 +69,12 @@ public:
     bool Initialise();
 
     // Loads an image into the record, all or nothing. Refused while busy.
+    // The next download checks the file again before it starts.
     ImageLoad LoadImageFile(const std::string& path);
+    // Takes an image the caller has just checked with LoadImage (one check
+    // for several engines, which share its fingerprints); the next download
+    // starts without checking it again. Refused while busy.
+    ImageLoad UseCheckedImage(const std::string& path, const ImageLoad& load);
 
     // The Download button when idle: opens the selected port at S100E and
     // starts the worker on the path the image needs.
@@ -135,7 +142,10 @@ private:
     // nothing once Cancel has run, and ends the download on a failure.
     PortWork Reopen(const LineSetting& setting);
     PortWork Send(const std::uint8_t* bytes, std::size_t count);
-    ImageBytes ReadImage(std::uint64_t offset, std::size_t count, std::uint8_t* out);
+    // The span's bytes, held to what the check found; a span the check did
+    // not cover (nothing) ends the download like a changed image.
+    ImageBytes ReadImage(const std::optional<CheckedSpan>& span, std::uint8_t* out);
+    std::optional<CheckedSpan> SpanOf(const BlockStep& step) const;
     // Reads the image bytes the next step will send, during the delay before
     // it, so that opening and reading the file does not lengthen the gap on
     // the wire. Only a good read is kept: anything else is left to the step.
@@ -184,7 +194,11 @@ private:
     std::function<void()> idleListener_;
 
     bool imageLoaded_ = false;       // window thread only
-    FileIdentity imageIdentity_{};   // the image as the running download found it
+    // Set by UseCheckedImage: the next start needs no check of its own.
+    bool imageCheckedForStart_ = false;
+    // What each block of the loaded image held at its check; every read at
+    // send time is held to it.
+    std::shared_ptr<const BlockFingerprints> fingerprints_;
     // Worker thread only: when the last step's last write returned (or the
     // step ended without writing); the next delay is measured from here.
     Clock::TimePoint stepEnd_{};
@@ -197,8 +211,7 @@ private:
     // ReadImage takes it when the step asks for just these bytes.
     struct PreparedRead {
         bool ready = false;
-        std::uint64_t offset = 0;
-        std::size_t count = 0;
+        CheckedSpan span;
         std::array<std::uint8_t, kMaxBlockData> bytes{};
     };
     PreparedRead prepared_;

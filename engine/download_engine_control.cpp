@@ -62,17 +62,18 @@ StartResult DownloadEngine::StartDownload() {
     const std::optional<std::string> port = SelectedPortOrComplain();
     if (!port) return StartResult::NoPort;
 
-    // Send only what was checked: the file must still load, be the image the
-    // window shows, and stay the same while the download reads it.
-    const std::optional<FileIdentity> before = IdentifyFile(r.m_strImagePath);
-    const ImageLoad check = LoadImage(r.m_strImagePath);
-    const std::optional<FileIdentity> after = IdentifyFile(r.m_strImagePath);
-    if (check.status != LoadStatus::Loaded || !before || !after || !(*before == *after) ||
-        check.header.bytes != r.m_header.bytes) {
-        window_.messageBox(text::kFileError, MessageButtons::Ok);
-        return StartResult::ImageRefused;
+    // Send only what was checked: unless the caller has just checked it, the
+    // file must still load and hold what it held when it was loaded (the
+    // header and every block); from then on each read is held to that.
+    if (!imageCheckedForStart_) {
+        const ImageLoad check = LoadImage(r.m_strImagePath);
+        if (check.status != LoadStatus::Loaded || check.header.bytes != r.m_header.bytes || !check.fingerprints ||
+            !fingerprints_ || !(*check.fingerprints == *fingerprints_)) {
+            window_.messageBox(text::kFileError, MessageButtons::Ok);
+            return StartResult::ImageRefused;
+        }
     }
-    imageIdentity_ = *after;
+    imageCheckedForStart_ = false;
 
     if (!OpenFirstSession(*port, S100E)) return StartResult::OpenFailed;
     {

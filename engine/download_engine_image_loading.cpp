@@ -2,23 +2,37 @@
 #include "engine/download_engine.h"
 
 namespace tavrin {
+namespace {
+
+// The running download reads the image members at every step.
+ImageLoad RefusedWhileBusy() {
+    ImageLoad refused;
+    refused.status = LoadStatus::CannotOpen;
+    refused.reason = "a download is running";
+    return refused;
+}
+
+}  // namespace
 
 ImageLoad DownloadEngine::LoadImageFile(const std::string& path) {
-    if (busy_) {
-        // The running download reads the image members at every step.
-        ImageLoad refused;
-        refused.status = LoadStatus::CannotOpen;
-        refused.reason = "a download is running";
-        return refused;
-    }
-    ImageLoad load = LoadImage(path);
-    if (load.status != LoadStatus::Loaded) return load;
+    if (busy_) return RefusedWhileBusy();
+    ImageLoad load = UseCheckedImage(path, LoadImage(path));
+    // Some time may pass before the download: its start checks again.
+    imageCheckedForStart_ = false;
+    return load;
+}
+
+ImageLoad DownloadEngine::UseCheckedImage(const std::string& path, const ImageLoad& load) {
+    if (busy_) return RefusedWhileBusy();
+    if (load.status != LoadStatus::Loaded || !load.fingerprints) return load;
     record_.m_strImagePath = path;
     record_.m_strProduct = load.product;
     record_.m_bFamilyMatch = load.familyMatch;
     record_.m_bHasBoot = load.hasBoot;
     record_.m_header = load.header;
+    fingerprints_ = load.fingerprints;
     imageLoaded_ = true;
+    imageCheckedForStart_ = true;
     return load;
 }
 

@@ -44,14 +44,24 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
     return PortWork::Ended;
 }
 
-DownloadEngine::ImageBytes DownloadEngine::ReadImage(std::uint64_t offset, std::size_t count, std::uint8_t* out) {
-    if (prepared_.ready && prepared_.offset == offset && prepared_.count == count) {
+std::optional<CheckedSpan> DownloadEngine::SpanOf(const BlockStep& step) const {
+    if (!fingerprints_) return std::nullopt;
+    return BlockSpan(step, *fingerprints_);
+}
+
+DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<CheckedSpan>& span, std::uint8_t* out) {
+    if (!span) {
+        EndDownload(DownloadOutcome::FileError, text::kFileError);
+        return ImageBytes::Ended;
+    }
+    // Bytes read ahead were held to the same fingerprint when they were read.
+    if (prepared_.ready && prepared_.span == *span) {
         prepared_.ready = false;
-        std::copy_n(prepared_.bytes.data(), count, out);
+        std::copy_n(prepared_.bytes.data(), span->count, out);
         unreadableSince_.reset();
         return ImageBytes::Read;
     }
-    switch (ReadImageBytes(record_.m_strImagePath, offset, count, out, imageIdentity_)) {
+    switch (ReadImageBytes(record_.m_strImagePath, *span, out)) {
         case ImageRead::Ok:
             unreadableSince_.reset();
             return ImageBytes::Read;
@@ -87,7 +97,7 @@ void DownloadEngine::DownloadStep() {
 
         case state::kBootIdentify:
             Status("Product Type...");
-            if (ReadImage(kProductTypeOffset, kProductTypeSize, product) != ImageBytes::Read) return;
+            if (ReadImage(ProductSpan(h), product) != ImageBytes::Read) return;
             if (Send(packet, BuildBootIdentify(packet, product)) != PortWork::Done) return;
             r.m_nState = state::kBootSize;
             r.m_nSentInSection = 0;
@@ -143,7 +153,7 @@ void DownloadEngine::DownloadStep() {
             // An unreadable image leaves the state at kSignature, so the retry
             // reopens the port again first.
             if (Reopen(S115O) != PortWork::Done) return;
-            if (ReadImage(kProductTypeOffset, kProductTypeSize, product) != ImageBytes::Read) return;
+            if (ReadImage(ProductSpan(h), product) != ImageBytes::Read) return;
             if (Send(packet, BuildSignatureAndProduct(packet, product)) != PortWork::Done) return;
             Status("PD...");
             r.m_nState = state::kSignatureBlock;
@@ -157,7 +167,7 @@ void DownloadEngine::DownloadStep() {
             return;
 
         case state::kIdentify:
-            if (ReadImage(kProductTypeOffset, kProductTypeSize, product) != ImageBytes::Read) return;
+            if (ReadImage(ProductSpan(h), product) != ImageBytes::Read) return;
             if (Send(packet, BuildIdentify(packet, product)) != PortWork::Done) return;
             r.m_nState = state::kSize;
             return;
@@ -214,7 +224,7 @@ void DownloadEngine::StepBootBlocks() {
         r.m_nState = state::kBootBreak;
         return;
     }
-    if (ReadImage(step.fileOffset, step.count, data) != ImageBytes::Read) return;
+    if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;
     if (Send(packet, BuildBootBlock(packet, step.address, data, std::uint16_t(step.count))) != PortWork::Done) return;
     r.m_nSentInSection = step.next.sent;
     r.m_nTotalSent += step.count;
@@ -255,7 +265,7 @@ void DownloadEngine::StepBlockPhase() {
         return;
     }
 
-    if (ReadImage(step.fileOffset, step.count, data) != ImageBytes::Read) return;
+    if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;
     if (Send(packet, BuildDataBlock(packet, step.address, data, std::uint16_t(step.count))) != PortWork::Done) return;
     r.m_nSentInSection = step.next.sent;
     r.m_nTotalSent += step.count;

@@ -9,18 +9,12 @@
 namespace tavrin {
 namespace {
 
-struct ImageSpan {
-    std::uint64_t offset = 0;
-    std::size_t count = 0;
-};
-
 // The bytes of the file the step of the record's state will send, as the
 // sequencer will ask for them. A step that asks for others (or none) simply
 // reads for itself.
-std::optional<ImageSpan> ImageBytesOfNextStep(const StateRecord& r) {
+std::optional<CheckedSpan> ImageBytesOfNextStep(const StateRecord& r, const BlockFingerprints& fingerprints) {
     const std::int32_t s = r.m_nState;
-    if (s == state::kBootIdentify || s == state::kSignature || s == state::kIdentify)
-        return ImageSpan{kProductTypeOffset, kProductTypeSize};
+    if (s == state::kBootIdentify || s == state::kSignature || s == state::kIdentify) return ProductSpan(r.m_header);
     BlockStep step;
     if (s == state::kBootBlocks)
         step = NextBootBlock(r.m_header, r.m_nSentInSection);
@@ -29,20 +23,20 @@ std::optional<ImageSpan> ImageBytesOfNextStep(const StateRecord& r) {
     else
         return std::nullopt;
     if (step.kind != BlockStepKind::Block) return std::nullopt;
-    return ImageSpan{step.fileOffset, step.count};
+    return BlockSpan(step, fingerprints);
 }
 
 }  // namespace
 
 void DownloadEngine::PrepareStep() {
     prepared_.ready = false;
-    const std::optional<ImageSpan> span = ImageBytesOfNextStep(record_);
+    if (!fingerprints_) return;
+    const std::optional<CheckedSpan> span = ImageBytesOfNextStep(record_, *fingerprints_);
     if (!span || span->count > prepared_.bytes.size()) return;
-    if (ReadImageBytes(record_.m_strImagePath, span->offset, span->count, prepared_.bytes.data(), imageIdentity_) !=
-        ImageRead::Ok)
-        return;
-    prepared_.offset = span->offset;
-    prepared_.count = span->count;
+    // Held to the fingerprint now, as the step itself would hold them: bytes
+    // that differ are never kept, and the step's own read then ends it.
+    if (ReadImageBytes(record_.m_strImagePath, *span, prepared_.bytes.data()) != ImageRead::Ok) return;
+    prepared_.span = *span;
     prepared_.ready = true;
 }
 

@@ -9,13 +9,17 @@
 namespace tavrin::fuzz {
 namespace {
 
-// A block as the sequencer sends it: inside its section and inside the file.
-void checkBlock(const BlockStep& step, const SectionEntry& e, std::uint32_t address, std::size_t fileSize) {
+// A block as the sequencer sends it: inside its section, and any bytes it
+// has inside the checksummed payload and with a fingerprint to hold them to.
+void checkBlock(const BlockStep& step, const SectionEntry& e, std::uint32_t address, const ImageLoad& load) {
     Check(step.count <= kMaxBlockData);
     Check(std::uint64_t(step.sent) + step.count <= e.length);
     Check(step.count > 0 || e.length == 0);
     Check(step.fileOffset == std::uint64_t(e.fileOffset) + step.sent);
-    Check(step.fileOffset + step.count <= fileSize);
+    const std::uint64_t payloadEnd = kFixedHeaderSize + std::uint64_t(load.header.payloadLength());
+    Check(step.count == 0 || (step.fileOffset >= kFixedHeaderSize && step.fileOffset + step.count <= payloadEnd));
+    Check(payloadEnd <= load.fileSize);
+    Check(load.fingerprints && load.fingerprints->of(step.section, step.sent).has_value());
     Check(step.address == address);
     Check(step.next == (BlockCursor{step.section, step.sent + step.count}));
 }
@@ -31,7 +35,7 @@ void CheckLoadedImage(const ImageLoad& load, std::size_t fileSize) {
         const SectionEntry boot = h.section(0);
         std::uint32_t blocks = 0;
         for (BlockStep step = NextBootBlock(h, 0); step.kind == BlockStepKind::Block; step = NextBootBlock(h, step.next.sent)) {
-            checkBlock(step, boot, kBootLoadAddress + step.sent, fileSize);
+            checkBlock(step, boot, kBootLoadAddress + step.sent, load);
             Check(++blocks <= BootBlockCount(boot.length));
         }
         Check(blocks == BootBlockCount(boot.length));
@@ -56,7 +60,7 @@ void CheckLoadedImage(const ImageLoad& load, std::size_t fileSize) {
         }
         const SectionEntry e = h.section(step.section);
         Check(step.sent == (moved ? 0 : at.sent));
-        checkBlock(step, e, e.address + step.sent, fileSize);
+        checkBlock(step, e, e.address + step.sent, load);
         bytes += step.count;
         at = step.next;
     }

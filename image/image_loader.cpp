@@ -1,12 +1,12 @@
 #include "image/image_loader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "image/block_walk.h"
-#include "image/crc32.h"
+#include "image/payload_pass.h"
 #include "image/product_family.h"
 #include "image/regular_file.h"
 #include "protocol/download_states.h"
@@ -14,7 +14,9 @@
 namespace tavrin {
 namespace {
 
-constexpr std::size_t kChunkSize = 1024;
+// The payload is read in pieces of this size through one buffer, so the
+// memory a check takes does not grow with the image.
+constexpr std::size_t kChunkSize = 64 * 1024;
 
 std::string hex32(std::uint32_t v) {
     char text[16];
@@ -22,29 +24,19 @@ std::string hex32(std::uint32_t v) {
     return text;
 }
 
-// CRC-32 of `length` bytes from offset 32, in 1024-byte pieces through one
-// buffer. `complete` is false when the file ends first: bytes that are not
-// there must never make the check pass.
-struct PayloadCrc {
-    std::uint32_t crc = 0;
-    bool complete = true;
-};
-
-PayloadCrc payloadCrc(const RegularFile& file, std::uint32_t length) {
-    PayloadCrc result;
-    std::array<std::uint8_t, kChunkSize> buffer;
+// `length` bytes from offset 32 through `pass`. False when the file ends
+// first: bytes that are not there must never make the check pass.
+bool readPayload(const RegularFile& file, std::uint32_t length, PayloadPass& pass) {
+    std::vector<std::uint8_t> buffer(kChunkSize);
     std::uint64_t done = 0;  // 64 bits: L = 0xFFFFFFFF must not wrap
     while (done < length) {
         const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunkSize, length - done));
         const std::size_t got = file.readAt(kFixedHeaderSize + done, buffer.data(), want);
-        result.crc = Crc32(result.crc, buffer.data(), got);
+        pass.feed(buffer.data(), got);
         done += got;
-        if (got < want) {
-            result.complete = false;
-            break;
-        }
+        if (got < want) return false;
     }
-    return result;
+    return true;
 }
 
 std::string productText(const ImageHeader& header) {
@@ -55,6 +47,7 @@ std::string productText(const ImageHeader& header) {
 // Why a download of an image with a good checksum would hang, walk off the
 // section table or send bytes that were never read; empty when it would not.
 std::string invalidReason(const ImageHeader& header, std::uint64_t fileSize) {
+    const std::uint64_t payloadEnd = kFixedHeaderSize + std::uint64_t(header.payloadLength());
     const std::uint32_t count = header.sectionCount();
     if (count == 0) return "the section table is empty (section count 0)";
     if (count > kMaxSections)
@@ -68,9 +61,16 @@ std::string invalidReason(const ImageHeader& header, std::uint64_t fileSize) {
         if (end > 0xFFFFFFFFull)
             return name + ": offset " + hex32(e.fileOffset) + " plus length " + std::to_string(e.length) +
                    " overflows 32 bits";
+        // A section of no bytes sends none, wherever it points.
+        if (e.length == 0) continue;
         if (end > fileSize)
             return name + ": bytes " + std::to_string(e.fileOffset) + " to " + std::to_string(end) +
                    " lie past the end of the file (" + std::to_string(fileSize) + " bytes)";
+        // Only the payload's bytes are covered by the checksum.
+        if (e.fileOffset < kFixedHeaderSize || end > payloadEnd)
+            return name + " lies outside the checksummed payload: it holds bytes " + std::to_string(e.fileOffset) +
+                   " to " + std::to_string(end) + ", the checksum covers bytes " + std::to_string(kFixedHeaderSize) +
+                   " to " + std::to_string(payloadEnd);
     }
     if (!CountBlockSteps(header, std::uint32_t(state::kMaxBlockSteps)))
         return "the sections need more than " + std::to_string(state::kMaxBlockSteps) +
@@ -105,21 +105,26 @@ ImageLoad LoadImage(const std::string& path) {
     // what may be gigabytes first. A file that shrinks while read still
     // comes out incomplete below.
     const bool tooShort = length > 0 && kFixedHeaderSize + std::uint64_t(length) > load.fileSize;
-    const PayloadCrc crc = tooShort ? PayloadCrc{0, false} : payloadCrc(*file, length);
-    if (crc.complete) load.computedCrc = crc.crc;
-    if (!crc.complete) {
+    // The table is judged before the payload is read, so that the one read
+    // also takes the fingerprints of the blocks a download would send.
+    const std::string invalid = invalidReason(load.header, load.fileSize);
+    PayloadPass pass(load.header, invalid.empty() && !tooShort);
+    if (tooShort || !readPayload(*file, length, pass)) {
         load.status = LoadStatus::ChecksumMismatch;
         load.reason = "the header counts " + std::to_string(length) + " payload bytes but the file holds only " +
                       std::to_string(load.fileSize > kFixedHeaderSize ? load.fileSize - kFixedHeaderSize : 0);
         return load;
     }
-    if (crc.crc != load.header.storedCrc()) {
+    load.computedCrc = pass.crc();
+    if (pass.crc() != load.header.storedCrc()) {
         load.status = LoadStatus::ChecksumMismatch;
-        load.reason = "CRC-32 of the payload is " + hex32(crc.crc) + ", the header says " + hex32(load.header.storedCrc());
+        load.reason = "CRC-32 of the payload is " + hex32(pass.crc()) + ", the header says " + hex32(load.header.storedCrc());
         return load;
     }
-    load.reason = invalidReason(load.header, load.fileSize);
+    load.reason = invalid;
     load.status = load.reason.empty() ? LoadStatus::Loaded : LoadStatus::Invalid;
+    if (load.status == LoadStatus::Loaded)
+        load.fingerprints = std::make_shared<const BlockFingerprints>(std::move(pass.fingerprints()));
     return load;
 }
 

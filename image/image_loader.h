@@ -1,11 +1,14 @@
 #pragma once
 // Reading and checking an image file. Nothing of the file stays open; the
-// payload is checked in 1024-byte pieces.
+// payload is read once, in fixed pieces, for its checksum and the blocks'
+// fingerprints.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "image/block_fingerprints.h"
 #include "image/image_header.h"
 
 namespace tavrin {
@@ -28,6 +31,9 @@ struct ImageLoad {
     bool familyMatch = false;
     bool hasBoot = false;
     ImageHeader header;             // bytes past a short file's end are zero
+    // When Loaded: what each block a download sends held at this check.
+    // Shared, so that every port of one command sends against one check.
+    std::shared_ptr<const BlockFingerprints> fingerprints;
 };
 
 ImageLoad LoadImage(const std::string& path);

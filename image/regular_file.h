@@ -10,10 +10,9 @@
 
 namespace tavrin {
 
-// What tells one version of a file from another. Size and modification time
-// alone miss a rewrite in place whose time was put back (cp -p, rsync -t,
-// touch -r, unpacking an archive); the change time cannot be set by anyone,
-// and device and inode tell a file put in the old one's place.
+// What tells one file from another: two paths with the same device and inode
+// name the same file. (Whether a file's content is still what was checked is
+// a matter for its bytes: times and sizes can be kept through a change.)
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;

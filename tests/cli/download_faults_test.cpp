@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +55,9 @@ void ExpectNoCompletion(const CliProcess& run) {
 // packet has arrived.
 class DownloadFaults : public ::testing::Test {
 protected:
-    void StartDownload(const std::string& product) {
-        image = PackImage(dir, product);
+    // An image of `product` packed here, or the one at `packed`.
+    void StartDownload(const std::string& product, const std::string& packed = "") {
+        image = packed.empty() ? PackImage(dir, product) : packed;
         device = OpenDevice();
         ASSERT_TRUE(device);
         run = std::make_unique<CliProcess>(std::vector<std::string>{"download", "--port", device->portPath(), image});
@@ -80,30 +82,68 @@ TEST_F(DownloadFaults, APulledAdapterEndsTheDownloadAtOnce) {
     ExpectNoCompletion(*run);
 }
 
-// cp -p, rsync -t, touch -r or unpacking an archive keep size and time.
-TEST_F(DownloadFaults, AnImageRewrittenInPlaceWithItsTimeKeptEndsWithAFileError) {
-    ASSERT_NO_FATAL_FAILURE(StartDownload("PLAIN"));
+// Bytes of the image changed during the first wait by ways that keep its size
+// and times: cp -p, rsync -t, touch -r or unpacking an archive put the time
+// back; a shared writable mapping, written once before the download, moves
+// no time at all (and nothing is synced).
+struct ContentChange {
+    const char* name;
+    bool throughMapping;
+};
+
+class ImageBytesChanged : public DownloadFaults, public ::testing::WithParamInterface<ContentChange> {};
+
+TEST_P(ImageBytesChanged, EndsWithAFileErrorAndTheChangedBlockNeverGoes) {
+    const TempDir mapDir;
+    const std::string imageToMap = PackImage(mapDir, "PLAIN");
+    std::uint8_t* mapped = nullptr;
+    std::size_t mappedSize = 0;
+    if (GetParam().throughMapping) {
+        const int fd = ::open(imageToMap.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        mappedSize = std::size_t(std::filesystem::file_size(imageToMap));
+        void* at = ::mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        ASSERT_NE(at, MAP_FAILED);
+        mapped = static_cast<std::uint8_t*>(at);
+        // The page is writable and dirty before the download (volatile: a
+        // write of the same value is still a write).
+        *static_cast<volatile std::uint8_t*>(&mapped[1000]) = mapped[1000];
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDownload("PLAIN", GetParam().throughMapping ? imageToMap : ""));
 
     struct stat before {};
     ASSERT_EQ(::stat(image.c_str(), &before), 0);
-    const int fd = ::open(image.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, "\xA5\xA5", 2, 1000), 2);
-    ::close(fd);
-    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, image.c_str(), times, 0), 0);
+    if (mapped) {
+        mapped[1000] ^= 0xA5;
+        mapped[1001] ^= 0xA5;
+    } else {
+        const int fd = ::open(image.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "\xA5\xA5", 2, 1000), 2);
+        ::close(fd);
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, image.c_str(), times, 0), 0);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(image.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
-    EXPECT_EQ(run->wait(20s), 5);
+    EXPECT_EQ(run->wait(40s), 5);
+    if (mapped) ::munmap(mapped, mappedSize);
     EXPECT_NE(run->err().find("文件出错"), std::string::npos) << run->err();
     ExpectNoCompletion(*run);
     device->stop();
-    // The signature block comes from the header read at the start; the next
-    // step reads the file, finds it changed and sends nothing.
-    for (const auto& record : device->records()) {
-        EXPECT_NE(record.kind, device::PacketKind::Identify);
-        EXPECT_NE(record.kind, device::PacketKind::DataBlock);
-    }
+    // The product type is unchanged and may go; the first block holds the
+    // changed bytes and never does.
+    for (const auto& record : device->records()) EXPECT_NE(record.kind, device::PacketKind::DataBlock);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, ImageBytesChanged,
+                         ::testing::Values(ContentChange{"RewrittenInPlaceWithItsTimeKept", false},
+                                           ContentChange{"ThroughASharedMappingWrittenBeforeTheStart", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Another program trying the port at any moment of a download, the gaps
 // between a close and the next reopen included, is refused; once the

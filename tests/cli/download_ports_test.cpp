@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cli/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
+#include "support/run_cli.h"
 
 namespace tavrin {
 namespace {
@@ -195,6 +197,34 @@ TEST(DownloadSeveralPorts, OnATerminalEveryMessageStaysAWholeLine) {
     for (const std::string& line : {b + ": Write CommPort Fail", missing + ": Open CommPort Fail", a + ": cancelled"})
         EXPECT_TRUE(has(screen, line)) << "missing line: " << line << "\nscreen:\n" << terminal.shown();
     expectEachLineIsOnePorts(screen, {a, b, missing});
+}
+
+// The image is read once per command, not once per port (nor again at each
+// port's start): every port sends against the one check. The ports here
+// cannot be opened, so nothing but the check reads the image; the reads of
+// the process show in its shell's count once it has been waited for.
+TEST(DownloadSeveralPorts, TheImageIsCheckedOncePerCommand) {
+    const testcli::TempDir dir;
+    const std::string data = dir.file("big.bin");
+    constexpr std::size_t kDataBytes = 12u << 20;
+    testcli::WriteFile(data, std::vector<std::uint8_t>(kDataBytes, 0x3C));
+    const std::string image = dir.file("big.zpr");
+    ASSERT_EQ(testcli::RunCli({"pack", "-o", image, "--product", "PLAIN", "--section", "0x08010000:" + data}).exitCode, 0);
+
+    const std::string script = std::string("\"") + testcli::CliPath() + "\" download --port " + dir.file("no-port-a") +
+                               " --port " + dir.file("no-port-b") + " --port " + dir.file("no-port-c") + " \"" +
+                               image + "\" >/dev/null 2>&1; echo exit $?; grep rchar /proc/$$/io";
+    std::FILE* shell = ::popen(("sh -c '" + script + "'").c_str(), "r");
+    ASSERT_TRUE(shell);
+    std::string out;
+    for (char buffer[256]; std::fgets(buffer, sizeof buffer, shell);) out += buffer;
+    ::pclose(shell);
+    ASSERT_NE(out.find("exit 3"), std::string::npos) << out;  // Open CommPort Fail
+    const std::size_t at = out.find("rchar: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::uint64_t read = std::stoull(out.substr(at + 7));
+    EXPECT_GE(read, kDataBytes);
+    EXPECT_LT(read, 2 * kDataBytes) << "the image was read more than once";
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ TEST(InfoCommand, StatusAndExitCodeForEachKindOfImage) {
         {"bad checksum", [] { Bytes b = goodImage(); b.back() ^= 1; return b; }, "checksum_mismatch", cli::kExitImageRefused},
         {"no sections", [] { Bytes b = goodImage(); Put32(b, 12, 0); Seal(b); return b; }, "invalid", cli::kExitImageRefused},
         {"empty file", [] { return Bytes{}; }, "invalid", cli::kExitImageRefused},
+        // The checksum covers the header area alone; the section's bytes lie beyond it.
+        {"section outside the checksummed payload", [] { Bytes b = goodImage(); Seal(b, 224); return b; }, "invalid",
+         cli::kExitImageRefused},
+        // It sends nothing, so nothing of it needs to be in the file.
+        {"empty section past the end of the file",
+         [] {
+             Bytes b = BuildImage({"H8 UNIT", std::nullopt, {{0x100, Filled(700)}, {0x200, {}}}});
+             Put32(b, 48, 0x00FFFFFF);
+             Seal(b);
+             return b;
+         },
+         "loaded", cli::kExitOk},
     };
     for (const auto& c : cases) {
         TempFile file(c.make());

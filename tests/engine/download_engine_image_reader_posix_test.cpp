@@ -18,7 +18,6 @@ namespace {
 // retried (and is bounded by the engine), not a change.
 TEST(ReadImageBytes, NoDescriptorLeftCanBeRetried) {
     TempImageFile file(Pattern(100));
-    const FileIdentity identity = *IdentifyFile(file.path());
     rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     std::vector<int> used;
@@ -27,7 +26,7 @@ TEST(ReadImageBytes, NoDescriptorLeftCanBeRetried) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) used.push_back(fd);
     std::uint8_t out[16];
-    const ImageRead result = ReadImageBytes(file.path(), 0, 16, out, identity);
+    const ImageRead result = ReadImageBytes(file.path(), CheckedSpan{0, 16, 0}, out);
     for (int fd : used) ::close(fd);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(result, ImageRead::CannotOpen);

@@ -1,4 +1,5 @@
-// Reading image bytes by path for one packet: all of them, or a reason why not.
+// Reading image bytes by path for one packet: all of them, as they were when
+// the image was checked, or a reason why not.
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,22 @@
 #include <future>
 
 #include "engine/download_engine_image_reader.h"
+#include "image/crc32.h"
 #include "support/file_changes.h"
 #include "support/test_image.h"
 
 namespace tavrin::testing {
 namespace {
 
+// The span of `content` from `offset`, with the fingerprint those bytes have.
+CheckedSpan SpanOf(const Bytes& content, std::uint64_t offset, std::size_t count) {
+    const bool inside = offset + count <= content.size();
+    return {offset, count, inside ? Crc32(0, content.data() + offset, count) : 0};
+}
+
 TEST(ReadImageBytes, ReadsExactlyWhatWasAskedOrSaysWhyNot) {
     const Bytes content = Pattern(2000);
     TempImageFile file(content);
-    const FileIdentity identity = *IdentifyFile(file.path());
-    EXPECT_EQ(identity.size, 2000u);
 
     struct Case {
         const char* name;
@@ -32,62 +38,65 @@ TEST(ReadImageBytes, ReadsExactlyWhatWasAskedOrSaysWhyNot) {
                           Case{"beyond a 32-bit offset", 0x1'0000'0010ull, 4, ImageRead::Short}}) {
         SCOPED_TRACE(c.name);
         std::uint8_t out[1024] = {};
-        EXPECT_EQ(ReadImageBytes(file.path(), c.offset, c.count, out, identity), c.expected);
+        EXPECT_EQ(ReadImageBytes(file.path(), SpanOf(content, c.offset, c.count), out), c.expected);
         if (c.expected == ImageRead::Ok) {
             EXPECT_EQ(Bytes(out, out + c.count), Bytes(content.begin() + c.offset, content.begin() + c.offset + c.count));
         }
     }
 }
 
-TEST(ReadImageBytes, NoticesAnotherVersionOfTheFile) {
-    TempImageFile file(Pattern(100));
-    const FileIdentity identity = *IdentifyFile(file.path());
-    std::uint8_t out[16];
-    file.write(Pattern(101));
-    EXPECT_EQ(ReadImageBytes(file.path(), 0, 16, out, identity), ImageRead::Changed);
-}
-
-// Changes a user can make that keep the size and the modification time.
-TEST(ReadImageBytes, NoticesChangesThatKeepSizeAndModificationTime) {
+// The bytes decide, not the file's size, times or name.
+TEST(ReadImageBytes, HoldsTheBytesToTheirFingerprint) {
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> change;
+        ImageRead expected;
     };
     const Case cases[] = {
-        {"bytes rewritten in place",
-         [](const std::string& path) { ASSERT_TRUE(testimage::RewriteInPlace(path, 40, "XYZ")); }},
+        {"bytes rewritten in place, time put back",
+         [](const std::string& path) {
+             const std::int64_t mtime = testimage::ModificationTimeNs(path);
+             ASSERT_TRUE(testimage::RewriteInPlace(path, 40, "XYZ"));
+             ASSERT_TRUE(testimage::SetModificationTimeNs(path, mtime));
+         },
+         ImageRead::Changed},
         {"another file renamed over it",
          [](const std::string& path) {
              const TempImageFile other(Pattern(100, 7));
              std::filesystem::rename(other.path(), path);
-         }},
+         },
+         ImageRead::Changed},
+        {"a byte outside the span rewritten",
+         [](const std::string& path) { ASSERT_TRUE(testimage::RewriteInPlace(path, 90, "X")); }, ImageRead::Ok},
+        {"an identical copy renamed over it",
+         [](const std::string& path) {
+             const TempImageFile other(Pattern(100));
+             std::filesystem::rename(other.path(), path);
+         },
+         ImageRead::Ok},
+        {"a new modification time",
+         [](const std::string& path) { ASSERT_TRUE(testimage::SetModificationTimeNs(path, 1'000'000'000)); },
+         ImageRead::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempImageFile file(Pattern(100));
-        const std::int64_t mtime = testimage::ModificationTimeNs(file.path());
-        const FileIdentity identity = *IdentifyFile(file.path());
+        const Bytes content = Pattern(100);
+        TempImageFile file(content);
         c.change(file.path());
-        // Put back as cp -p, rsync -t and touch -r do.
-        ASSERT_TRUE(testimage::SetModificationTimeNs(file.path(), mtime));
-        ASSERT_EQ(IdentifyFile(file.path())->size, identity.size);
-        ASSERT_EQ(IdentifyFile(file.path())->modifiedNs, identity.modifiedNs);
-
-        std::uint8_t out[16];
-        EXPECT_EQ(ReadImageBytes(file.path(), 0, 16, out, identity), ImageRead::Changed);
+        std::uint8_t out[48];
+        EXPECT_EQ(ReadImageBytes(file.path(), SpanOf(content, 0, 48), out), c.expected);
     }
 }
 
 TEST(ReadImageBytes, AFifoInTheImagesPlaceIsAChangeNotAWait) {
     TempImageFile file(Pattern(100));
-    const FileIdentity identity = *IdentifyFile(file.path());
+    const CheckedSpan span = SpanOf(Pattern(100), 0, 16);
     std::filesystem::remove(file.path());
     ASSERT_TRUE(testimage::MakeNonRegularFile(file.path()));
-    EXPECT_FALSE(IdentifyFile(file.path()));
 
     auto read = std::async(std::launch::async, [&] {
         std::uint8_t out[16];
-        return ReadImageBytes(file.path(), 0, 16, out, identity);
+        return ReadImageBytes(file.path(), span, out);
     });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "blocked opening the FIFO";
     EXPECT_EQ(read.get(), ImageRead::Changed);
@@ -95,8 +104,7 @@ TEST(ReadImageBytes, AFifoInTheImagesPlaceIsAChangeNotAWait) {
 
 TEST(ReadImageBytes, AMissingFileCanBeRetried) {
     std::uint8_t out[16];
-    EXPECT_EQ(ReadImageBytes("/nonexistent/tavrin.zpr", 0, 16, out, FileIdentity{}), ImageRead::CannotOpen);
-    EXPECT_FALSE(IdentifyFile("/nonexistent/tavrin.zpr"));
+    EXPECT_EQ(ReadImageBytes("/nonexistent/tavrin.zpr", CheckedSpan{0, 16, 0}, out), ImageRead::CannotOpen);
 }
 
 }  // namespace

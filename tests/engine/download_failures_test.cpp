@@ -115,15 +115,18 @@ TEST(ImageChecks, AnotherValidImageUnderTheSamePathIsRefused) {
     EXPECT_EQ(rig.port.opens(), 0);
 }
 
+// What the download holds a read to is the bytes the check found: a change
+// of them ends it, a change of anything else does not.
 struct ChangeCase {
     const char* name;
     void (*change)(const TempImageFile&);
+    DownloadOutcome outcome;
 };
 
 class ImageChangedDuringDownload : public ::testing::TestWithParam<ChangeCase> {};
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(ImageChangedDuringDownload, EndsItWithFileError) {
+TEST_P(ImageChangedDuringDownload, EndsItOnlyWhenTheSentBytesChanged) {
     EngineRig rig(PlainImage());
     rig.clock.hold(true);
     ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
@@ -132,40 +135,68 @@ TEST_P(ImageChangedDuringDownload, EndsItWithFileError) {
     const std::size_t writes = rig.port.writes().size();
     rig.clock.hold(false);
     rig.clock.release();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::FileError);
-    EXPECT_EQ(rig.port.writes().size(), writes);
-    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), GetParam().outcome);
     EXPECT_TRUE(rig.window.idle());
     EXPECT_FALSE(rig.port.isOpen());
+    if (GetParam().outcome == DownloadOutcome::FileError) {
+        EXPECT_EQ(rig.port.writes().size(), writes);
+        EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
+    } else {
+        EXPECT_EQ(rig.port.writes().size(), writes + 3) << "the last two blocks and End";
+        EXPECT_TRUE(rig.window.messages().empty());
+    }
+}
+
+// Another file in the image's place: renamed over it, as a build or a copy
+// tool that writes a temporary file first does.
+void RenameOver(const TempImageFile& f, const Bytes& content) {
+    const TempImageFile other(content);
+    std::filesystem::rename(other.path(), f.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, ImageChangedDuringDownload,
     ::testing::Values(
         // Cut short: the next block would run past the end.
-        ChangeCase{"Truncated", [](const TempImageFile& f) { std::filesystem::resize_file(f.path(), 1500); }},
-        // Same bytes, new modification time.
-        ChangeCase{"Touched",
-                   [](const TempImageFile& f) { testimage::SetModificationTimeNs(f.path(), 1'000'000'000); }},
-        ChangeCase{"Grown",
-                   [](const TempImageFile& f) {
-                       std::FILE* out = std::fopen(f.path().c_str(), "ab");
-                       std::fputc(0, out);
-                       std::fclose(out);
-                   }},
+        ChangeCase{"Truncated", [](const TempImageFile& f) { std::filesystem::resize_file(f.path(), 1500); },
+                   DownloadOutcome::FileError},
         // Size and modification time kept, as cp -p, rsync -t or touch -r leave them.
         ChangeCase{"RewrittenInPlaceWithItsTimePutBack",
                    [](const TempImageFile& f) {
                        const std::int64_t before = testimage::ModificationTimeNs(f.path());
                        ASSERT_TRUE(testimage::RewriteInPlace(f.path(), 2000, "\xA5"));
                        testimage::SetModificationTimeNs(f.path(), before);
-                   }},
+                   },
+                   DownloadOutcome::FileError},
+        ChangeCase{"AnotherVersionRenamedOverIt",
+                   [](const TempImageFile& f) {
+                       Bytes other = BuildTestImage(PlainImage());
+                       other[2100] ^= 0x40;
+                       SealTestImage(other);
+                       RenameOver(f, other);
+                   },
+                   DownloadOutcome::FileError},
         // Opening a FIFO for reading would wait for a writer for ever.
         ChangeCase{"ReplacedByAFifo",
                    [](const TempImageFile& f) {
                        std::filesystem::remove(f.path());
                        testimage::MakeNonRegularFile(f.path());
-                   }}),
+                   },
+                   DownloadOutcome::FileError},
+        // The same bytes under a new time, size or name.
+        ChangeCase{"Touched",
+                   [](const TempImageFile& f) { testimage::SetModificationTimeNs(f.path(), 1'000'000'000); },
+                   DownloadOutcome::Complete},
+        ChangeCase{"GrownPastItsPayload",
+                   [](const TempImageFile& f) {
+                       std::FILE* out = std::fopen(f.path().c_str(), "ab");
+                       std::fputc(0, out);
+                       std::fclose(out);
+                   },
+                   DownloadOutcome::Complete},
+        ChangeCase{"AnIdenticalCopyRenamedOverIt",
+                   [](const TempImageFile& f) { RenameOver(f, BuildTestImage(PlainImage())); },
+                   DownloadOutcome::Complete}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An image that cannot be opened at a step is retried after the step's delay,

@@ -166,5 +166,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Start 1...", "Start 2..."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A section of no bytes sends an empty block, however far past the file's
+// end it points: nothing of it is read.
+TEST(DownloadPaths, AnEmptySectionPastTheEndOfTheFileSendsAnEmptyBlock) {
+    Bytes image = BuildTestImage({"PLAIN", std::nullopt, {{0x08010000, Pattern(1500)}, {0x08020000, {}}, {0x20000000, Pattern(3)}}});
+    PutLe32(image, 32 + 16, 0x7FFFFFF0);
+    SealTestImage(image);
+    EngineRig rig(image);
+    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    std::vector<std::size_t> blockCounts;
+    for (const auto& w : rig.port.writes())
+        if (w.bytes[0] == 0x12) blockCounts.push_back(w.bytes[5] | w.bytes[6] << 8);
+    EXPECT_EQ(blockCounts, (std::vector<std::size_t>{1024, 476, 0, 3}));
+}
+
 }  // namespace
 }  // namespace tavrin::testing

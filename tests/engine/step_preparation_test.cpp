@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -49,7 +50,18 @@ struct DownloadRun {
     std::vector<std::string> messages;
 };
 
-enum class ImageAway { Never, AtEachStep, WhilePreparing };
+// The image taken away (or, last, its bytes changed) around each read ahead.
+enum class ImageAway { Never, AtEachStep, WhilePreparing, ChangedWhilePreparing };
+
+// `bytes` with every byte after the header flipped: no block reads as checked.
+Bytes Changed(Bytes bytes) {
+    for (std::size_t i = 256; i < bytes.size(); ++i) bytes[i] ^= 0xFF;
+    return bytes;
+}
+
+void Rewrite(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
 
 DownloadRun Download(const Bytes& imageBytes, ImageAway away) {
     const ImageInItsOwnFolder image(imageBytes);
@@ -73,6 +85,11 @@ DownloadRun Download(const Bytes& imageBytes, ImageAway away) {
     } else if (away == ImageAway::WhilePreparing) {
         clock.beforePreparation = hide;
         clock.afterPreparation = bringBack;
+    } else if (away == ImageAway::ChangedWhilePreparing) {
+        // Bytes read ahead that differ from the checked ones are never kept:
+        // the step reads again and finds them as they were.
+        clock.beforePreparation = [&] { Rewrite(image.path(), Changed(imageBytes)); };
+        clock.afterPreparation = [&] { Rewrite(image.path(), imageBytes); };
     }
     DownloadRun run;
     EXPECT_EQ(engine.StartDownload(), StartResult::Started);
@@ -97,8 +114,10 @@ TEST_P(StepPreparation, SendsWhatItReadAheadAndLeavesAFailedReadToTheStep) {
     const DownloadRun reference = Download(imageBytes, ImageAway::Never);
     ASSERT_EQ(reference.outcome, DownloadOutcome::Complete);
 
-    for (const ImageAway away : {ImageAway::AtEachStep, ImageAway::WhilePreparing}) {
-        SCOPED_TRACE(away == ImageAway::AtEachStep ? "image away at each step" : "image away while preparing");
+    for (const ImageAway away : {ImageAway::AtEachStep, ImageAway::WhilePreparing, ImageAway::ChangedWhilePreparing}) {
+        SCOPED_TRACE(away == ImageAway::AtEachStep       ? "image away at each step"
+                     : away == ImageAway::WhilePreparing ? "image away while preparing"
+                                                         : "image changed while preparing");
         const DownloadRun run = Download(imageBytes, away);
         EXPECT_EQ(run.outcome, DownloadOutcome::Complete);
         EXPECT_TRUE(run.messages.empty());

@@ -61,16 +61,20 @@ TEST(LoadImage, ChecksumPass) {
         std::function<void(Bytes&)> edit;
         LoadStatus expected;
     };
+    // Invalid: the checksum passed, but sections lie beyond what it covers.
     const Case cases[] = {
-        {"zero length needs CRC 0", [](Bytes& b) { Put32(b, 0, 0); Put32(b, 4, 0); }, LoadStatus::Loaded},
+        {"zero length needs CRC 0", [](Bytes& b) { Put32(b, 0, 0); Put32(b, 4, 0); }, LoadStatus::Invalid},
         {"zero length with CRC 1", [](Bytes& b) { Put32(b, 0, 0); Put32(b, 4, 1); }, LoadStatus::ChecksumMismatch},
         {"one flipped payload byte", [](Bytes& b) { b.back() ^= 1; }, LoadStatus::ChecksumMismatch},
         {"a flipped byte past the payload does not count",
-         [](Bytes& b) { Seal(b, std::uint32_t(b.size() - 32 - 5)); b.back() ^= 1; }, LoadStatus::Loaded},
+         [](Bytes& b) { Seal(b, std::uint32_t(b.size() - 32 - 5)); b.back() ^= 1; }, LoadStatus::Invalid},
+        {"a flipped byte in padding past the payload does not count",
+         [](Bytes& b) { b.resize(b.size() + 5, 0); Seal(b, std::uint32_t(b.size() - 32 - 5)); b.back() ^= 1; },
+         LoadStatus::Loaded},
         {"payload an exact 2 KiB",
          [](Bytes& b) { b.resize(32 + 2048, 0x5A); Seal(b); }, LoadStatus::Loaded},
         {"payload an exact 1 KiB with bytes after it",
-         [](Bytes& b) { ASSERT_GT(b.size(), 32u + 1024); Seal(b, 1024); }, LoadStatus::Loaded},
+         [](Bytes& b) { ASSERT_GT(b.size(), 32u + 1024); Seal(b, 1024); }, LoadStatus::Invalid},
         {"length four past the end, CRC as if zeros were there",
          [](Bytes& b) {
              const std::uint32_t l = std::uint32_t(b.size() - 32);
@@ -172,6 +176,17 @@ TEST(LoadImage, InvalidImagesSayWhy) {
         {"boot section past the end",
          [&] { return edited(BuildImage({"X", Filled(10), {{1, Filled(2)}}}), [](Bytes& b) { Put32(b, 32, 0x10000); }); },
          "boot section"},
+        // A checksum over the header area alone: the sections' bytes are checked by nothing.
+        {"sections beyond the checksummed payload",
+         [] {
+             Bytes image = plainImage();
+             Seal(image, 224);
+             return image;
+         },
+         "section 0 lies outside the checksummed payload"},
+        {"a section in the fixed header, which no checksum covers",
+         [&] { return edited(plainImage(), [](Bytes& b) { Put32(b, 48, 0); Put32(b, 56, 16); }); },
+         "section 1 lies outside the checksummed payload"},
         {"offset plus length overflows",
          [&] { return edited(plainImage(), [](Bytes& b) { Put32(b, 32, 0xFFFFFF00); Put32(b, 40, 0x200); }); },
          "overflows"},
@@ -181,6 +196,20 @@ TEST(LoadImage, InvalidImagesSayWhy) {
         EXPECT_EQ(load.status, LoadStatus::Invalid) << c.name;
         EXPECT_NE(load.reason.find(c.reasonPart), std::string::npos) << c.name << ": " << load.reason;
         EXPECT_EQ(loadStatusName(load.status), std::string("invalid"));
+    }
+}
+
+// A section of no bytes sends nothing, so where it points does not matter.
+TEST(LoadImage, AnEmptySectionMayPointAnywhere) {
+    for (const std::uint32_t offset : {0x7FFFFFF0u, 0xFFFFFFFFu, 0u}) {
+        SCOPED_TRACE(offset);
+        Bytes image = plainImage();
+        Put32(image, 48, offset);
+        Put32(image, 56, 0);
+        Seal(image);
+        const ImageLoad load = loadBytes(image);
+        EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
+        EXPECT_TRUE(load.fingerprints);
     }
 }
 

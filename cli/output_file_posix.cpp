@@ -48,7 +48,8 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::commit(std::string& error) {
-    const bool synced = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
+    // A write that failed earlier (disk full) leaves its mark on the stream.
+    const bool synced = !std::ferror(stream_) && std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
     const int syncError = errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;

@@ -80,7 +80,8 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::commit(std::string& error) {
-    const bool flushed = std::fflush(stream_) == 0;
+    // A write that failed earlier (disk full) leaves its mark on the stream.
+    const bool flushed = !std::ferror(stream_) && std::fflush(stream_) == 0;
     const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream_)));
     const bool synced = flushed && ::FlushFileBuffers(file);
     const DWORD syncError = ::GetLastError();

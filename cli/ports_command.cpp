@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/console_signals.h"
 #include "cli/exit_codes.h"
 #include "serial/port_list.h"
 
@@ -47,6 +48,7 @@ void AddPortsCommand(CLI::App& app, int& exitCode) {
     auto json = std::make_shared<bool>(false);
     command->add_flag("--json", *json, "Print the list as JSON");
     command->callback([json, &exitCode] {
+        EndOnStopSignals();  // nothing held that a cancel must close
         const std::vector<PortInfo> ports = ListPorts();
         if (*json) {
             PrintJson(ports);

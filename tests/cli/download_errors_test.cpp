@@ -46,6 +46,7 @@ TEST(DownloadCommand, RefusalsBeforeSendingHaveTheirExitCodeAndReason) {
         {"port missing, the reason", {"download", "--port", "/dev/tavrin-no-such-port", good}, 3, "No such file or directory"},
         {"port not a serial port", {"download", "--port", data, good}, 3, "not a serial port"},
         {"simulate expecting a missing image", {"simulate", "--expect", "/tmp/tavrin-no-such.zpr"}, 1, "--expect"},
+        {"simulate writing its transcript into a device", {"simulate", "--transcript", "/dev/full"}, 1, "not a regular file"},
         {"no port given", {"download", bad}, 1, "--port"},
     };
     for (const auto& c : cases) {

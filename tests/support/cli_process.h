@@ -26,6 +26,7 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal(int number);
     // The exit code, or nullopt when it did not exit normally within `timeout`.
     std::optional<int> wait(std::chrono::milliseconds timeout);

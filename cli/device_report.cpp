@@ -68,9 +68,13 @@ std::unique_ptr<TranscriptWriter> TranscriptWriter::Create(const std::string& pa
         error = *refusal;
         return nullptr;
     }
-    std::optional<OutputFile> file = OutputFile::Create(path, error);
+    std::FILE* file = OpenGrowingFile(path, error);
     if (!file) return nullptr;
-    return std::unique_ptr<TranscriptWriter>(new TranscriptWriter(path, std::move(*file)));
+    return std::unique_ptr<TranscriptWriter>(new TranscriptWriter(path, file));
+}
+
+TranscriptWriter::~TranscriptWriter() {
+    if (file_) std::fclose(file_);
 }
 
 void TranscriptWriter::write(const device::PacketRecord& record) {
@@ -80,16 +84,18 @@ void TranscriptWriter::write(const device::PacketRecord& record) {
         started_ = true;
     }
     const std::string line = device::TranscriptLine(record, origin_) + '\n';
-    if (std::fputs(line.c_str(), file_.stream()) == EOF) failed_ = true;
+    if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) failed_ = true;
 }
 
 bool TranscriptWriter::finish(std::string& error) {
     std::lock_guard lock(mutex_);
-    if (failed_) {
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (failed_ || !closed) {
         error = "cannot write " + path_ + ": a write failed";
         return false;
     }
-    return file_.commit(error);
+    return true;
 }
 
 }  // namespace tavrin::cli

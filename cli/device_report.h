@@ -2,6 +2,7 @@
 // What the command line shows and writes of a virtual device's session.
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -35,25 +36,28 @@ std::string VerdictText(const std::string& heading, const device::DeviceVerdict&
 // and why in `error`, at the first file that cannot be written.
 bool WriteReceivedFirmware(const device::DeviceVerdict& verdict, const std::string& dir, std::string& error);
 
-// Transcript lines as packets arrive; times count from the first packet.
-// The file is made as WriteReceivedFirmware makes its files, and stands
-// under its name only once finish() has it whole on disk.
+// Transcript lines as packets arrive, each flushed, so the file can be
+// followed; times count from the first packet. The file is opened by
+// OpenGrowingFile after OutputRefusal.
 class TranscriptWriter {
 public:
     // Nothing, and why in `error`, when `path` is refused or cannot be made;
     // `inputs` are files it must not be.
     static std::unique_ptr<TranscriptWriter> Create(const std::string& path, const std::vector<std::string>& inputs,
                                                     std::string& error);
+    ~TranscriptWriter();
+    TranscriptWriter(const TranscriptWriter&) = delete;
+    TranscriptWriter& operator=(const TranscriptWriter&) = delete;
     void write(const device::PacketRecord& record);
-    // Writes the file out; false, and why in `error`, when any write failed.
+    // Closes the file; false, and why in `error`, when any write failed.
     bool finish(std::string& error);
 
 private:
-    TranscriptWriter(std::string path, OutputFile file) : path_(std::move(path)), file_(std::move(file)) {}
+    TranscriptWriter(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
 
     std::string path_;
     std::mutex mutex_;
-    OutputFile file_;
+    std::FILE* file_;
     bool failed_ = false;
     bool started_ = false;
     device::DeviceTime::TimePoint origin_{};

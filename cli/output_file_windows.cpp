@@ -38,6 +38,36 @@ std::optional<std::string> OutputRefusal(const std::string& output, const std::v
     return std::nullopt;
 }
 
+std::FILE* OpenGrowingFile(const std::string& path, std::string& error) {
+    // The name itself, not what a link leads to; shared for reading, so the
+    // file can be followed while it grows.
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot write " + path + ": " + SystemText(::GetLastError());
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+                         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    if (!regular || !::SetEndOfFile(file)) {
+        ::CloseHandle(file);
+        error = path + " exists and is not a regular file; it is not replaced";
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+    std::FILE* stream = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        error = "cannot write " + path + ": cannot open a stream on it";
+        if (fd >= 0) {
+            ::_close(fd);
+        } else {
+            ::CloseHandle(file);
+        }
+    }
+    return stream;
+}
+
 std::optional<OutputFile> OutputFile::Create(const std::string& output, std::string& error) {
     // Beside the output, so the rename cannot cross volumes; a name no other
     // run of this program or another one takes at the same time.

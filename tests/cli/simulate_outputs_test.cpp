@@ -1,7 +1,9 @@
-// The files `simulate` writes (--transcript, --out) are made as `pack -o`
-// makes an image: in a temporary file renamed over the name. A name that is
-// something other than a regular file is refused and left as it is, with
-// whatever it points to; any write that fails is a non-zero exit that says so.
+// The files `simulate` writes: the --out files are made as `pack -o` makes an
+// image, in a temporary file renamed over the name; the transcript, which a
+// user may follow as it grows, is written under its own name but never
+// through a symlink. A name that is something other than a regular file is
+// refused and left as it is, with whatever it points to; any write that
+// fails is a non-zero exit that says so.
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,26 @@ namespace {
 
 std::string SystemText(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
 
+// A file on a disk, neither a folder nor a link (a reparse point).
+bool IsRegularFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// A C stream that owns `file`; nothing (and `file` closed) when none can be made.
+std::FILE* StreamOwning(HANDLE file) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+    std::FILE* stream = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+    if (stream) return stream;
+    if (fd >= 0) {
+        ::_close(fd);
+    } else {
+        ::CloseHandle(file);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
@@ -24,9 +44,7 @@ std::optional<std::string> OutputRefusal(const std::string& output, const std::v
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;  // missing, or Create says why it cannot be written
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool regular = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
-                         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    const bool regular = IsRegularFile(file);
     ::CloseHandle(file);
     if (!regular) return output + " exists and is not a regular file; it is not replaced";
     const std::optional<FileIdentity> out = IdentifyFile(output);
@@ -47,24 +65,13 @@ std::FILE* OpenGrowingFile(const std::string& path, std::string& error) {
         error = "cannot write " + path + ": " + SystemText(::GetLastError());
         return nullptr;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool regular = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
-                         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    if (!regular || !::SetEndOfFile(file)) {
+    if (!IsRegularFile(file) || !::SetEndOfFile(file)) {
         ::CloseHandle(file);
         error = path + " exists and is not a regular file; it is not replaced";
         return nullptr;
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
-    std::FILE* stream = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
-    if (!stream) {
-        error = "cannot write " + path + ": cannot open a stream on it";
-        if (fd >= 0) {
-            ::_close(fd);
-        } else {
-            ::CloseHandle(file);
-        }
-    }
+    std::FILE* stream = StreamOwning(file);
+    if (!stream) error = "cannot write " + path + ": cannot open a stream on it";
     return stream;
 }
 
@@ -86,15 +93,9 @@ std::optional<OutputFile> OutputFile::Create(const std::string& output, std::str
             error = "cannot write " + output + ": " + SystemText(failure);
             return std::nullopt;
         }
-        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
-        std::FILE* stream = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+        std::FILE* stream = StreamOwning(file);
         if (!stream) {
             error = "cannot write " + output + ": cannot open a stream on the temporary file";
-            if (fd >= 0) {
-                ::_close(fd);
-            } else {
-                ::CloseHandle(file);
-            }
             ::DeleteFileA(temp.c_str());
             return std::nullopt;
         }

@@ -135,23 +135,32 @@ TEST(DownloadOutput, ASignalEndsARunWhoseOutputIsStuck) {
 }
 
 // Output that cannot be written at all is given up a little after the work
-// is done; the exit code still says how it went (here: the image refused).
+// is done; the exit code still says how it went.
 TEST(DownloadOutput, OutputThatCannotBeWrittenIsGivenUpAtTheEnd) {
     testcli::TempDir dir;
     const std::string image = dir.file("bad.zpr");
     testcli::WriteFile(image, std::vector<std::uint8_t>(300, 0x11));  // its checksum is wrong
-    for (const bool json : {false, true}) {
-        SCOPED_TRACE(json ? "--json" : "lines");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"download --json, its start and end", {"download", "--json", "--port", "virtual", image}, cli::kExitImageRefused},
+        {"test, the virtual device's verdict", {"test", "--port", "virtual"}, cli::kExitOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SmallPipe out;
         ASSERT_GE(out.readEnd, 0);
         out.fill();
-        std::vector<std::string> args = {"download", "--port", "virtual", image};
-        if (json) args.insert(args.begin() + 1, "--json");
         const auto started = steady_clock::now();
-        CliProcess cli(args, {out.writeEnd, -1});
+        CliProcess cli(c.args, {out.writeEnd, -1});
         out.closeWriteEnd();
-        EXPECT_EQ(cli.wait(10s), cli::kExitImageRefused) << cli.err();
-        EXPECT_LT(steady_clock::now() - started, 5s);
+        EXPECT_EQ(cli.wait(10s), c.exitCode) << cli.err();
+        const auto took = steady_clock::now() - started;
+        EXPECT_GT(took, 1500ms) << "gave up without waiting for the reader";
+        EXPECT_LT(took, 5s);
     }
 }
 

@@ -1,20 +1,14 @@
 #include <windows.h>
 
-#include <mutex>
-
 #include "cli/console_signals.h"
 #include "cli/console_signals_windows.h"
+#include "cli/stop_signal_dispatch.h"
 
 namespace tavrin::cli {
 namespace {
 
-// Console control events come on a thread the system starts for each; there
-// is one handler for the process, so it reaches the StopSignals alive now
-// through these.
-std::mutex gMutex;
-StopSignals* gActive = nullptr;
-// Set when the active StopSignals goes: the work it stopped has finished.
-HANDLE gFinished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+// Set while no command's work runs: the work a signal stopped has finished.
+HANDLE gIdle = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
 
 // Windows ends the process once a handler for a closing console returns
 // (or after about 5 s): the port must be closed by then.
@@ -22,40 +16,27 @@ constexpr DWORD kCloseGraceMs = 4500;
 
 }  // namespace
 
+// Console control events come on a thread the system starts for each.
 BOOL WINAPI ConsoleControlHandler(DWORD event) {
-    {
-        std::lock_guard lock(gMutex);
-        // None: the event came as the last one went, and is dropped as on POSIX.
-        if (!gActive) return TRUE;
-        gActive->stop();
-    }
+    const bool told = DeliverStopSignal();
     // Ctrl-C and Ctrl-Break let the program go on to its end; the others
     // (console closed, logoff, shutdown) end it once this returns.
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && gFinished) ::WaitForSingleObject(gFinished, kCloseGraceMs);
+    if (told && event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && gIdle) ::WaitForSingleObject(gIdle, kCloseGraceMs);
     return TRUE;
 }
 
 // Windows has no SIGPIPE: a write to a reader that went away just fails.
 void IgnoreBrokenPipes() {}
 
-StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
-    {
-        std::lock_guard lock(gMutex);
-        gActive = this;
-        if (gFinished) ::ResetEvent(gFinished);
-    }
-    ::SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
-}
+void HoldStopSignals() { ::SetConsoleCtrlHandler(ConsoleControlHandler, TRUE); }
 
-StopSignals::~StopSignals() {
-    // A handler held for a closing console is let go before the handler is
-    // removed: the system may keep its handler list locked while one runs.
-    {
-        std::lock_guard lock(gMutex);
-        if (gActive == this) gActive = nullptr;
-        if (gFinished) ::SetEvent(gFinished);
+void MarkStopWork(bool running) {
+    if (!gIdle) return;
+    if (running) {
+        ::ResetEvent(gIdle);
+    } else {
+        ::SetEvent(gIdle);
     }
-    ::SetConsoleCtrlHandler(ConsoleControlHandler, FALSE);
 }
 
 }  // namespace tavrin::cli

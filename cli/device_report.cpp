@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "cli/exit_codes.h"
 #include "device/transcript.h"
@@ -11,14 +12,18 @@
 namespace tavrin::cli {
 namespace {
 
-bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::ostream& errors) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!file.flush()) {
-        errors << ShownText(path.string()) << ": cannot be written\n";
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    if (const auto refusal = OutputRefusal(path, {})) {
+        error = *refusal;
         return false;
     }
-    return true;
+    std::optional<OutputFile> file = OutputFile::Create(path, error);
+    if (!file) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) != bytes.size()) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return file->commit(error);
 }
 
 }  // namespace
@@ -31,28 +36,46 @@ int ReportDeviceVerdict(const device::DeviceVerdict& verdict, const device::Expe
     return verdict.allValid() && mismatches.empty() ? kExitOk : kExitDeviceRefused;
 }
 
-bool WriteReceivedFirmware(const device::DeviceVerdict& verdict, const std::string& dir, std::ostream& errors) {
+std::string VerdictText(const std::string& heading, const device::DeviceVerdict& verdict,
+                        const device::ExpectedFirmware* expected, int& code) {
+    std::ostringstream out;
+    if (!heading.empty()) out << heading << "\n";
+    code = ReportDeviceVerdict(verdict, expected, out);
+    std::string text = out.str();
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool WriteReceivedFirmware(const device::DeviceVerdict& verdict, const std::string& dir, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        errors << ShownText(dir) << ": " << ec.message() << "\n";
+        error = dir + ": " + ec.message();
         return false;
     }
-    bool ok = true;
-    if (verdict.bootLength) ok = writeFile(std::filesystem::path(dir) / "boot.bin", verdict.boot, errors) && ok;
+    const std::filesystem::path folder(dir);
+    if (verdict.bootLength && !writeFile((folder / "boot.bin").string(), verdict.boot, error)) return false;
     for (std::size_t i = 0; i < verdict.sections.size(); ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "section-%zu-0x%08X.bin", i + 1, verdict.sections[i].address);
-        ok = writeFile(std::filesystem::path(dir) / name, verdict.sections[i].bytes, errors) && ok;
+        if (!writeFile((folder / name).string(), verdict.sections[i].bytes, error)) return false;
     }
-    return ok;
+    return true;
 }
 
-std::unique_ptr<TranscriptWriter> TranscriptWriter::Create(const std::string& path) {
-    auto writer = std::make_unique<TranscriptWriter>();
-    writer->file_.open(path, std::ios::trunc);
-    if (!writer->file_) return nullptr;
-    return writer;
+std::unique_ptr<TranscriptWriter> TranscriptWriter::Create(const std::string& path,
+                                                           const std::vector<std::string>& inputs, std::string& error) {
+    if (const auto refusal = OutputRefusal(path, inputs)) {
+        error = *refusal;
+        return nullptr;
+    }
+    std::FILE* file = OpenGrowingFile(path, error);
+    if (!file) return nullptr;
+    return std::unique_ptr<TranscriptWriter>(new TranscriptWriter(path, file));
+}
+
+TranscriptWriter::~TranscriptWriter() {
+    if (file_) std::fclose(file_);
 }
 
 void TranscriptWriter::write(const device::PacketRecord& record) {
@@ -61,7 +84,19 @@ void TranscriptWriter::write(const device::PacketRecord& record) {
         origin_ = record.at;
         started_ = true;
     }
-    file_ << device::TranscriptLine(record, origin_) << '\n' << std::flush;
+    const std::string line = device::TranscriptLine(record, origin_) + '\n';
+    if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) failed_ = true;
+}
+
+bool TranscriptWriter::finish(std::string& error) {
+    std::lock_guard lock(mutex_);
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (failed_ || !closed) {
+        error = "cannot write " + path_ + ": a write failed";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tavrin::cli

@@ -2,12 +2,14 @@
 // What the command line shows and writes of a virtual device's session.
 
 #include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "cli/output_file.h"
 #include "device/device_verdict.h"
 #include "device/expected_firmware.h"
 
@@ -22,18 +24,41 @@ inline constexpr std::chrono::milliseconds kGraceAfterEnd{300};
 int ReportDeviceVerdict(const device::DeviceVerdict& verdict, const device::ExpectedFirmware* expected,
                         std::ostream& out);
 
-// boot.bin and section-<n>-<address>.bin in `dir` (created when missing).
-bool WriteReceivedFirmware(const device::DeviceVerdict& verdict, const std::string& dir, std::ostream& errors);
+// The same as one text under `heading` (none when empty), without the last line's end, for a
+// display that writes whole lines; `code` gets the exit code it earns.
+std::string VerdictText(const std::string& heading, const device::DeviceVerdict& verdict,
+                        const device::ExpectedFirmware* expected, int& code);
 
-// Transcript lines as packets arrive; times count from the first packet.
+// boot.bin and section-<n>-<address>.bin in `dir` (created when missing),
+// each written as `pack -o` writes an image: into a temporary file renamed
+// over the name, and refused when the name is something other than a
+// regular file (a planted symlink is neither followed nor replaced). False,
+// and why in `error`, at the first file that cannot be written.
+bool WriteReceivedFirmware(const device::DeviceVerdict& verdict, const std::string& dir, std::string& error);
+
+// Transcript lines as packets arrive, each flushed, so the file can be
+// followed; times count from the first packet. The file is opened by
+// OpenGrowingFile after OutputRefusal.
 class TranscriptWriter {
 public:
-    static std::unique_ptr<TranscriptWriter> Create(const std::string& path);
+    // Nothing, and why in `error`, when `path` is refused or cannot be made;
+    // `inputs` are files it must not be.
+    static std::unique_ptr<TranscriptWriter> Create(const std::string& path, const std::vector<std::string>& inputs,
+                                                    std::string& error);
+    ~TranscriptWriter();
+    TranscriptWriter(const TranscriptWriter&) = delete;
+    TranscriptWriter& operator=(const TranscriptWriter&) = delete;
     void write(const device::PacketRecord& record);
+    // Closes the file; false, and why in `error`, when any write failed.
+    bool finish(std::string& error);
 
 private:
+    TranscriptWriter(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+
+    std::string path_;
     std::mutex mutex_;
-    std::ofstream file_;
+    std::FILE* file_;
+    bool failed_ = false;
     bool started_ = false;
     device::DeviceTime::TimePoint origin_{};
 };

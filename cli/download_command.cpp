@@ -1,16 +1,15 @@
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
+#include "cli/command_stop.h"
 #include "cli/commands.h"
 #include "cli/console_display.h"
-#include "cli/console_signals.h"
 #include "cli/console_window.h"
 #include "cli/device_report.h"
 #include "cli/download_targets.h"
 #include "cli/exit_codes.h"
 #include "cli/json_event_window.h"
+#include "cli/output_sink.h"
 #include "cli/port_outcome.h"
 #include "cli/terminal.h"
 #include "device/expected_firmware.h"
@@ -56,12 +55,9 @@ void FinishPort(PortDownload& run, DownloadTarget& target, const std::string& im
         if (run.end->exitCode == kExitOk) dev.waitForEnd(kGraceAfterEnd);
         dev.stop();
         const device::ExpectedLoad expected = device::ReadExpectedFirmware(image);
-        std::ostringstream out;
-        out << (labelled ? target.label + ": its virtual device" : "virtual device on " + dev.portPath()) << "\n";
-        const int verdictCode = ReportDeviceVerdict(dev.verdict(), expected.ok ? &expected.firmware : nullptr, out);
-        std::string text = out.str();
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        run.view->report(text);
+        const std::string heading = labelled ? target.label + ": its virtual device" : "virtual device on " + dev.portPath();
+        int verdictCode = kExitOk;
+        run.view->report(VerdictText(heading, dev.verdict(), expected.ok ? &expected.firmware : nullptr, verdictCode));
         if (run.end->exitCode == kExitOk && (verdictCode != kExitOk || !expected.ok)) {
             run.end->exitCode = kExitDeviceRefused;
             reason = "the virtual device did not receive the image intact";
@@ -71,18 +67,18 @@ void FinishPort(PortDownload& run, DownloadTarget& target, const std::string& im
 }
 
 int runDownload(const DownloadOptions& o) {
+    // Events are whole lines as they come, never redrawn.
+    ConsoleDisplay display(ProcessOutput(), StdoutIsTerminal() && !o.json);
     ManualResetEvent stop;
-    StopSignals signals([&stop] { stop.set(); });
+    const StopSignals signals = StopSignalsFor(stop, display);
 
     std::string error;
     std::vector<DownloadTarget> targets = OpenTargets(o.ports, error);
     if (targets.empty()) {
-        std::cerr << error << "\n";
+        display.message(error);
         return kExitOpenFailed;
     }
     const bool labelled = targets.size() > 1;
-    // Events are whole lines as they come, never redrawn.
-    ConsoleDisplay display(std::cout, StdoutIsTerminal() && !o.json, targets.size());
     const PortAccess access{.allowSystemConsole = o.allowConsole};
     SteadyClock clock;
     std::vector<std::unique_ptr<PortDownload>> runs;
@@ -107,7 +103,9 @@ int runDownload(const DownloadOptions& o) {
         for (auto& run : runs) run->view->ended(ImageRefusedEnd(), refusal);
         return kExitImageRefused;
     }
-    for (auto& run : runs) run->end = EndOfStart(run->engine.StartDownload());  // a failure has said why
+    // A signal that came before the start (even before the arguments were
+    // read) cancels before anything is sent.
+    for (auto& run : runs) run->end = stop.isSet() ? CancelledEnd() : EndOfStart(run->engine.StartDownload());
 
     // Ctrl-C, SIGTERM or SIGHUP cancels every download still running; the
     // window's thread is this one, as for the Cancel button. Each port is
@@ -129,7 +127,7 @@ int runDownload(const DownloadOptions& o) {
             finished[i] = true;
         }
     }
-    display.close();
+    display.close();  // gives up output nobody reads, after a while
 
     if (signals.received()) return kExitCancelled;
     for (const auto& run : runs) {

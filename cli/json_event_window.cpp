@@ -41,10 +41,15 @@ const char* fixedMessage(PortOutcome outcome) {
 JsonEventWindow::JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::string label, std::string portName)
     : PortView(std::move(portName)), display_(display), clock_(clock), label_(std::move(label)) {}
 
-void JsonEventWindow::emit(const char* kind, json fields) {
+void JsonEventWindow::emit(const char* kind, json fields, bool latestOnly) {
     json event = {{"event", kind}, {"port", label_}};
     event.update(fields);
-    display_.line(JsonText(event, -1));
+    const std::string line = JsonText(event, -1);
+    if (latestOnly) {
+        display_.latestLine(label_, line);
+    } else {
+        display_.line(line);
+    }
 }
 
 void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan,
@@ -81,7 +86,8 @@ void JsonEventWindow::emitProgress(Clock::TimePoint now) {
          {{"sent_bytes", sent},
           {"total_bytes", total},
           {"elapsed_seconds", seconds(std::chrono::duration<double>(now - started_).count())},
-          {"remaining_seconds", seconds(SecondsLeft(plan_, *engine_, now))}});
+          {"remaining_seconds", seconds(SecondsLeft(plan_, *engine_, now))}},
+         true);
 }
 
 void JsonEventWindow::refresh() {

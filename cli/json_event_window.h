@@ -41,8 +41,9 @@ public:
     MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
 
 private:
-    // The caller holds mutex_.
-    void emit(const char* kind, nlohmann::ordered_json fields);
+    // The caller holds mutex_. A `latestOnly` event (progress) may be
+    // replaced by this port's next one while the reader stalls.
+    void emit(const char* kind, nlohmann::ordered_json fields, bool latestOnly = false);
     void emitProgress(Clock::TimePoint now);
 
     ConsoleDisplay& display_;

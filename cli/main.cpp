@@ -7,6 +7,8 @@
 #include "tavrin_version.h"
 
 int main(int argc, char** argv) {
+    // Before anything else: a signal from here on is a cancel, never a kill.
+    tavrin::cli::TakeStopSignals();
     tavrin::cli::IgnoreBrokenPipes();
     tavrin::cli::UseUtf8Console();
     CLI::App app{"tavrin-cli: write firmware images (.zpr) into devices over a serial line"};
@@ -25,7 +27,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
+        if (tavrin::cli::StopSignalPending()) return tavrin::cli::kExitCancelled;
         return code == 0 ? tavrin::cli::kExitOk : tavrin::cli::kExitUsage;
     }
+    // A signal no command took (it came as the work ended) still tells.
+    if (tavrin::cli::StopSignalPending() && exitCode == tavrin::cli::kExitOk) return tavrin::cli::kExitCancelled;
     return exitCode;
 }

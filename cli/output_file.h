@@ -16,6 +16,14 @@ namespace tavrin::cli {
 // missing output or a regular file of its own may be replaced.
 std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs);
 
+// A file that is read while it grows (a transcript a user follows with
+// `tail -f`), so it cannot be renamed into place at the end: it is opened
+// under its own name, never through a symlink, and kept only when it is a
+// regular file (created when missing, emptied when not). A FIFO or a device
+// planted after OutputRefusal looked is not written either. Nothing, and why
+// in `error`, otherwise.
+std::FILE* OpenGrowingFile(const std::string& path, std::string& error);
+
 class OutputFile {
 public:
     // Nothing, and why in `error`, when the temporary file cannot be made.

@@ -1,5 +1,6 @@
 #include "cli/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,29 @@ std::optional<std::string> OutputRefusal(const std::string& output, const std::v
             return output + " is the input " + input + "; write the image somewhere else";
     }
     return std::nullopt;
+}
+
+std::FILE* OpenGrowingFile(const std::string& path, std::string& error) {
+    // Not blocking: a FIFO with no reader fails at once instead of waiting for one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno == ELOOP ? path + " exists and is not a regular file; it is not replaced"
+                               : "cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + " exists and is not a regular file; it is not replaced";
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!stream) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        ::close(fd);
+    }
+    return stream;
 }
 
 std::optional<OutputFile> OutputFile::Create(const std::string& output, std::string& error) {
@@ -48,7 +72,8 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::commit(std::string& error) {
-    const bool synced = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
+    // A write that failed earlier (disk full) leaves its mark on the stream.
+    const bool synced = !std::ferror(stream_) && std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
     const int syncError = errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;

@@ -16,6 +16,26 @@ namespace {
 
 std::string SystemText(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
 
+// A file on a disk, neither a folder nor a link (a reparse point).
+bool IsRegularFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// A C stream that owns `file`; nothing (and `file` closed) when none can be made.
+std::FILE* StreamOwning(HANDLE file) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+    std::FILE* stream = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+    if (stream) return stream;
+    if (fd >= 0) {
+        ::_close(fd);
+    } else {
+        ::CloseHandle(file);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
@@ -24,9 +44,7 @@ std::optional<std::string> OutputRefusal(const std::string& output, const std::v
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;  // missing, or Create says why it cannot be written
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool regular = ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
-                         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    const bool regular = IsRegularFile(file);
     ::CloseHandle(file);
     if (!regular) return output + " exists and is not a regular file; it is not replaced";
     const std::optional<FileIdentity> out = IdentifyFile(output);
@@ -36,6 +54,25 @@ std::optional<std::string> OutputRefusal(const std::string& output, const std::v
             return output + " is the input " + input + "; write the image somewhere else";
     }
     return std::nullopt;
+}
+
+std::FILE* OpenGrowingFile(const std::string& path, std::string& error) {
+    // The name itself, not what a link leads to; shared for reading, so the
+    // file can be followed while it grows.
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot write " + path + ": " + SystemText(::GetLastError());
+        return nullptr;
+    }
+    if (!IsRegularFile(file) || !::SetEndOfFile(file)) {
+        ::CloseHandle(file);
+        error = path + " exists and is not a regular file; it is not replaced";
+        return nullptr;
+    }
+    std::FILE* stream = StreamOwning(file);
+    if (!stream) error = "cannot write " + path + ": cannot open a stream on it";
+    return stream;
 }
 
 std::optional<OutputFile> OutputFile::Create(const std::string& output, std::string& error) {
@@ -56,15 +93,9 @@ std::optional<OutputFile> OutputFile::Create(const std::string& output, std::str
             error = "cannot write " + output + ": " + SystemText(failure);
             return std::nullopt;
         }
-        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
-        std::FILE* stream = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+        std::FILE* stream = StreamOwning(file);
         if (!stream) {
             error = "cannot write " + output + ": cannot open a stream on the temporary file";
-            if (fd >= 0) {
-                ::_close(fd);
-            } else {
-                ::CloseHandle(file);
-            }
             ::DeleteFileA(temp.c_str());
             return std::nullopt;
         }
@@ -80,7 +111,8 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::commit(std::string& error) {
-    const bool flushed = std::fflush(stream_) == 0;
+    // A write that failed earlier (disk full) leaves its mark on the stream.
+    const bool flushed = !std::ferror(stream_) && std::fflush(stream_) == 0;
     const HANDLE file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream_)));
     const bool synced = flushed && ::FlushFileBuffers(file);
     const DWORD syncError = ::GetLastError();

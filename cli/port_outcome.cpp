@@ -33,6 +33,8 @@ PortEnd EndOfDownload(DownloadOutcome outcome) {
 
 PortEnd ImageRefusedEnd() { return {PortOutcome::FileError, kExitImageRefused}; }
 
+PortEnd CancelledEnd() { return EndOfDownload(DownloadOutcome::Cancelled); }
+
 const char* OutcomeName(PortOutcome outcome) {
     switch (outcome) {
         case PortOutcome::Complete: return "complete";

@@ -27,6 +27,8 @@ std::optional<PortEnd> EndOfStart(StartResult result);
 PortEnd EndOfDownload(DownloadOutcome outcome);
 // The image failed its checks before anything was sent.
 PortEnd ImageRefusedEnd();
+// Cancelled before the start: nothing was sent.
+PortEnd CancelledEnd();
 
 // "complete", "cancelled", "open_failed", "write_failed", "file_error", "thread_failed"
 const char* OutcomeName(PortOutcome outcome);

@@ -1,20 +1,17 @@
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
+#include "cli/command_stop.h"
 #include "cli/commands.h"
-#include "cli/console_signals.h"
-#include "engine/manual_reset_event.h"
+#include "cli/console_display.h"
 #include "cli/device_report.h"
 #include "cli/exit_codes.h"
+#include "cli/output_sink.h"
 #include "device/expected_firmware.h"
-#include "device/transcript.h"
 #include "device/virtual_device.h"
+#include "engine/manual_reset_event.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -27,27 +24,37 @@ struct SimulateOptions {
 };
 
 int runSimulate(const SimulateOptions& o) {
+    ConsoleDisplay display(ProcessOutput(), false);
+    ManualResetEvent stop;
+    const StopSignals signals = StopSignalsFor(stop, display);
     std::optional<device::ExpectedFirmware> expected;
     if (!o.expect.empty()) {
         device::ExpectedLoad load = device::ReadExpectedFirmware(o.expect);
         if (!load.ok) {
-            std::cerr << ShownText(load.reason) << "\n";
+            display.message(ShownText(load.reason));
             return kExitImageRefused;
         }
         expected = std::move(load.firmware);
     }
+    // Refused before the device exists, so nothing is sent to a session whose
+    // record cannot be kept.
+    std::string error;
     std::unique_ptr<TranscriptWriter> transcript;
     if (!o.transcript.empty()) {
-        transcript = TranscriptWriter::Create(o.transcript);
+        std::vector<std::string> inputs;
+        if (!o.expect.empty()) inputs.push_back(o.expect);
+        transcript = TranscriptWriter::Create(o.transcript, inputs, error);
         if (!transcript) {
-            std::cerr << ShownText(o.transcript) << ": cannot be written\n";
+            display.message(ShownText(error));
             return kExitUsage;
         }
     }
+    std::error_code ec;
+    if (!o.outDir.empty() && std::filesystem::exists(o.outDir, ec) && !std::filesystem::is_directory(o.outDir, ec)) {
+        display.message(ShownText(o.outDir) + " exists and is not a directory");
+        return kExitUsage;
+    }
 
-    ManualResetEvent stop;
-    StopSignals signals([&stop] { stop.set(); });
-    std::string error;
     device::VirtualDevice::Options options;
     options.keptRecords = 0;  // the transcript takes each record as it comes
     auto device = device::VirtualDevice::Open(
@@ -57,10 +64,10 @@ int runSimulate(const SimulateOptions& o) {
         },
         options);
     if (!device) {
-        std::cerr << error << "\n";
+        display.message(ShownText(error));
         return kExitOpenFailed;
     }
-    std::cout << device->portPath() << std::endl;
+    display.line(device->portPath());
 
     // Until End (and a little after it, to catch anything sent after End) or Ctrl-C.
     while (!stop.isSet() && !device->waitForEnd(std::chrono::milliseconds(100))) {
@@ -69,8 +76,18 @@ int runSimulate(const SimulateOptions& o) {
     device->stop();
 
     const device::DeviceVerdict verdict = device->verdict();
-    const int code = ReportDeviceVerdict(verdict, expected ? &*expected : nullptr, std::cout);
-    if (!o.outDir.empty() && !WriteReceivedFirmware(verdict, o.outDir, std::cerr)) return kExitUsage;
+    int code = kExitOk;
+    display.line(VerdictText("", verdict, expected ? &*expected : nullptr, code));
+    bool written = true;
+    if (transcript && !transcript->finish(error)) {
+        display.message(ShownText(error));
+        written = false;
+    }
+    if (!o.outDir.empty() && !WriteReceivedFirmware(verdict, o.outDir, error)) {
+        display.message(ShownText(error));
+        written = false;
+    }
+    if (!written) return kExitUsage;
     if (signals.received()) return kExitCancelled;
     return code;
 }
@@ -84,8 +101,11 @@ void AddSimulateCommand(CLI::App& app, int& exitCode) {
         "Play a device on a new pseudo-terminal (its path is the first line printed) until End (Linux only)");
     cmd->add_option("--expect", options->expect, "Image the device should receive; exit 0 only on a byte-for-byte match")
         ->check(CLI::ExistingFile);
-    cmd->add_option("--out", options->outDir, "Directory to write the received boot section and sections into");
-    cmd->add_option("--transcript", options->transcript, "File for one JSON line per packet");
+    cmd->add_option("--out", options->outDir,
+                    "Directory to write the received boot section and sections into (existing files are replaced, "
+                    "anything else there under their names is refused)");
+    cmd->add_option("--transcript", options->transcript,
+                    "File for one JSON line per packet (replaced when it exists; anything but a regular file is refused)");
     cmd->callback([options, &exitCode] { exitCode = runSimulate(*options); });
 }
 

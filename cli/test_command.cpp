@@ -1,13 +1,16 @@
-#include <iostream>
 #include <memory>
 
+#include "cli/command_stop.h"
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/console_window.h"
 #include "cli/device_report.h"
 #include "cli/download_targets.h"
 #include "cli/exit_codes.h"
+#include "cli/output_sink.h"
+#include "cli/port_outcome.h"
 #include "engine/download_engine.h"
+#include "engine/manual_reset_event.h"
 #include "serial/system_serial_port.h"
 
 namespace tavrin::cli {
@@ -19,20 +22,28 @@ struct TestOptions {
 };
 
 int runTest(const TestOptions& o) {
+    ConsoleDisplay display(ProcessOutput(), false);
+    ManualResetEvent stop;
+    const StopSignals signals = StopSignalsFor(stop, display);
     const std::string& portName = o.port;
     std::string error;
     std::vector<DownloadTarget> targets = OpenTargets({portName}, error);
     if (targets.empty()) {
-        std::cerr << error << "\n";
+        display.message(error);
         return kExitOpenFailed;
     }
-    ConsoleDisplay display(std::cout, false, 1);
     SteadyClock clock;
     ConsoleWindow window(display, clock, 0, "", targets[0].portName);
     std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
     DownloadEngine engine(window, *port, clock);
     engine.Initialise();
 
+    // The test code is one short write: a signal before it keeps it from
+    // going out, one after it lets it finish.
+    if (stop.isSet()) {
+        window.ended(CancelledEnd(), "");
+        return kExitCancelled;
+    }
     const StartResult started = engine.StartTest();
     // "Open CommPort Fail" and its reason went out as the message box.
     if (started == StartResult::OpenFailed || started == StartResult::NoPort) return kExitOpenFailed;
@@ -43,8 +54,8 @@ int runTest(const TestOptions& o) {
         device::VirtualDevice& dev = *targets[0].device;
         dev.waitForPackets(1, kGraceAfterEnd);
         dev.stop();
-        std::cout << "virtual device on " << dev.portPath() << "\n";
-        const int verdictCode = ReportDeviceVerdict(dev.verdict(), nullptr, std::cout);
+        int verdictCode = kExitOk;
+        display.line(VerdictText("virtual device on " + dev.portPath(), dev.verdict(), nullptr, verdictCode));
         if (code == kExitOk) code = verdictCode;
     }
     return code;

@@ -54,6 +54,7 @@ TEST(DownloadCommand, RefusalsBeforeSendingHaveTheirExitCodeAndReason) {
         {"test on a pseudo-terminal's master", {"test", "--port", "/dev/ptmx"}, 3,
          "/dev/ptmx: the master side of a pseudo-terminal, not a serial port"},
         {"simulate expecting a missing image", {"simulate", "--expect", "/tmp/tavrin-no-such.zpr"}, 1, "--expect"},
+        {"simulate writing its transcript into a device", {"simulate", "--transcript", "/dev/full"}, 1, "not a regular file"},
         {"no port given", {"download", bad}, 1, "--port"},
     };
     for (const auto& c : cases) {

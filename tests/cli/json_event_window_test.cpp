@@ -75,6 +75,7 @@ struct JsonRig {
     std::vector<Event> Run() {
         EXPECT_EQ(engine.StartDownload(), StartResult::Started);
         window.ended(cli::EndOfDownload(engine.WaitUntilIdle()), "");
+        display.close();  // its writer has written every event
         return testcli::ParseEventLines(out.str());
     }
 };

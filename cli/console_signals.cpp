@@ -1,0 +1,75 @@
+#include "cli/console_signals.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "cli/exit_codes.h"
+#include "cli/stop_signal_dispatch.h"
+
+namespace tavrin::cli {
+namespace {
+
+enum class Phase {
+    Waiting,  // no command has said how it takes a signal yet: keep one
+    Running,  // a StopSignals lives: tell it
+    EndAtOnce,
+    Done,  // its work is over: drop
+};
+
+std::mutex gMutex;
+Phase gPhase = Phase::Waiting;
+bool gPending = false;
+StopSignals* gActive = nullptr;
+std::once_flag gHeld;
+
+// The signal means "stop now", and nothing is left to close.
+[[noreturn]] void endCancelled() { std::_Exit(kExitCancelled); }
+
+}  // namespace
+
+bool DeliverStopSignal() {
+    std::lock_guard lock(gMutex);
+    switch (gPhase) {
+        case Phase::Waiting: gPending = true; return false;
+        case Phase::Running: gActive->stop(); return true;
+        case Phase::EndAtOnce: endCancelled();
+        case Phase::Done: break;
+    }
+    return false;
+}
+
+void TakeStopSignals() { std::call_once(gHeld, HoldStopSignals); }
+
+void EndOnStopSignals() {
+    TakeStopSignals();
+    std::lock_guard lock(gMutex);
+    if (gPending) endCancelled();
+    gPhase = Phase::EndAtOnce;
+}
+
+bool StopSignalPending() {
+    std::lock_guard lock(gMutex);
+    return gPending;
+}
+
+StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
+    TakeStopSignals();
+    std::lock_guard lock(gMutex);
+    gActive = this;
+    gPhase = Phase::Running;
+    MarkStopWork(true);
+    if (gPending) {
+        gPending = false;
+        stop();
+    }
+}
+
+StopSignals::~StopSignals() {
+    std::lock_guard lock(gMutex);
+    if (gActive != this) return;
+    gActive = nullptr;
+    gPhase = Phase::Done;
+    MarkStopWork(false);
+}
+
+}  // namespace tavrin::cli

@@ -1,0 +1,18 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cli/stream_write.h"
+
+namespace tavrin::cli {
+
+long WriteSomeOf(OutputStream stream, std::string_view text) {
+    const int fd = stream == OutputStream::Out ? STDOUT_FILENO : STDERR_FILENO;
+    for (;;) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        return long(n);
+    }
+}
+
+}  // namespace tavrin::cli

@@ -1,0 +1,16 @@
+#include <io.h>
+
+#include <climits>
+
+#include "cli/stream_write.h"
+
+namespace tavrin::cli {
+
+// The C runtime's descriptors: in text mode they end lines as a Windows
+// program's output does (CR LF in a file or a pipe).
+long WriteSomeOf(OutputStream stream, std::string_view text) {
+    const unsigned chunk = text.size() > INT_MAX ? unsigned(INT_MAX) : unsigned(text.size());
+    return ::_write(stream == OutputStream::Out ? 1 : 2, text.data(), chunk);
+}
+
+}  // namespace tavrin::cli

@@ -39,7 +39,8 @@ public:
     using PacketObserver = std::function<void(const PacketRecord&)>;
 
     // Opens a pseudo-terminal and starts listening; nullptr and `error` when
-    // the system gives none. `observer`, when set, sees every packet as the
+    // the system gives none. Returns once the listening thread is running at
+    // its priority, so that the first bytes sent are timed as they arrive. `observer`, when set, sees every packet as the
     // device judged it, on the listening thread.
     static std::unique_ptr<VirtualDevice> Open(std::string& error, PacketObserver observer = {}, Options options = {});
     ~VirtualDevice();
@@ -82,6 +83,7 @@ private:
     std::uint64_t bytes_ = 0;
     std::vector<std::uint8_t> kept_;
     bool listening_ = true;
+    bool ready_ = false;  // the listening thread runs at its priority
     std::thread thread_;
 };
 

@@ -49,7 +49,13 @@ VirtualDevice::VirtualDevice(int master, int slave, int wake, std::string path, 
       options_(options),
       framer_(options.silence),
       session_(options.gapTolerance),
-      thread_([this] { listen(); }) {}
+      thread_([this] { listen(); }) {
+    // A thread just made waits for a CPU like any other; on a busy machine
+    // that can be tens of ms, and bytes sent meanwhile would be timed (and
+    // their line setting read) only then.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ready_; });
+}
 
 VirtualDevice::~VirtualDevice() {
     stop();
@@ -71,6 +77,11 @@ void VirtualDevice::listen() {
     sched_param priority{};
     priority.sched_priority = 1;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    {
+        std::lock_guard lock(mutex_);
+        ready_ = true;
+    }
+    changed_.notify_all();
 
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;

@@ -1,6 +1,9 @@
 #include "serial/high_resolution_timer_windows.h"
 
+#include <algorithm>
 #include <thread>
+
+#include "serial/timer_lead.h"
 
 // Windows 10 1803's flag, newer than the MinGW headers.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -11,15 +14,11 @@ namespace tavrin {
 
 namespace {
 
-// A timer fires a few hundred microseconds after its time at best (more on a
-// busy machine or under wine); the last stretch is spun out on the clock.
-constexpr std::chrono::microseconds kSpinStretch{1000};
+using Clock = std::chrono::steady_clock;
 
-bool SpinUntil(std::chrono::steady_clock::time_point deadline, HANDLE abort) {
-    if (abort && ::WaitForSingleObject(abort, 0) == WAIT_OBJECT_0) return false;
-    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    return true;
-}
+// Every timer of the process fires about as late as the others: one lead,
+// learnt from them all, sets each early (see timer_lead.h).
+TimerLead gLead;
 
 }  // namespace
 
@@ -34,29 +33,41 @@ HighResolutionTimer::~HighResolutionTimer() {
     if (timer_) ::CloseHandle(timer_);
 }
 
-bool HighResolutionTimer::waitUntil(std::chrono::steady_clock::time_point deadline, HANDLE abort) {
-    using Ticks = std::chrono::duration<LONGLONG, std::ratio<1, 10'000'000>>;  // the timer's 100 ns
+bool HighResolutionTimer::waitUntil(Clock::time_point deadline, HANDLE abort) {
     for (;;) {
-        const auto left = deadline - std::chrono::steady_clock::now();
+        const Clock::time_point now = Clock::now();
+        const Clock::duration left = deadline - now;
         if (left <= left.zero()) return true;
-        if (left <= kSpinStretch) return SpinUntil(deadline, abort);
-        if (!timer_) {  // no timer could be made: a plain sleep, still never early
-            if (abort && ::WaitForSingleObject(abort, 0) == WAIT_OBJECT_0) return false;
-            std::this_thread::sleep_until(deadline);
-            continue;
-        }
-        // Negative: relative to now. Rounded up so it cannot fire early.
-        LARGE_INTEGER due;
-        due.QuadPart = -std::chrono::ceil<Ticks>(left - kSpinStretch).count();
-        ::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
-        const HANDLE handles[2] = {timer_, abort};
-        const DWORD woke = ::WaitForMultipleObjects(abort ? 2 : 1, handles, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0 + 1) {
-            ::CancelWaitableTimer(timer_);
-            return false;
-        }
-        if (woke != WAIT_OBJECT_0) std::this_thread::sleep_until(deadline);  // a failed wait still waits
+        // Set early by the lead; when it fires before the deadline, the
+        // next round waits for what is left.
+        const Clock::duration lead = gLead.lead();
+        const Clock::duration delay = left > lead ? left - lead : left;
+        if (!block(delay, abort)) return false;
+        gLead.learn(Clock::now() - (now + delay));
     }
+}
+
+bool HighResolutionTimer::block(Clock::duration delay, HANDLE abort) {
+    if (!timer_) {  // no timer could be made: a plain sleep, still never early
+        if (abort && ::WaitForSingleObject(abort, 0) == WAIT_OBJECT_0) return false;
+        std::this_thread::sleep_for(delay);
+        return true;
+    }
+    using Ticks = std::chrono::duration<LONGLONG, std::ratio<1, 10'000'000>>;  // the timer's 100 ns
+    // Negative: relative to now. Rounded up so it cannot fire early.
+    LARGE_INTEGER due;
+    due.QuadPart = -std::max<LONGLONG>(std::chrono::ceil<Ticks>(delay).count(), 1);
+    ::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
+    // The abort first: when both are signalled, the wait names the first.
+    const HANDLE handles[2] = {abort, timer_};
+    const DWORD count = abort ? 2 : 1;
+    const DWORD woke = ::WaitForMultipleObjects(count, handles + (2 - count), FALSE, INFINITE);
+    if (abort && woke == WAIT_OBJECT_0) {
+        ::CancelWaitableTimer(timer_);
+        return false;
+    }
+    if (woke != WAIT_OBJECT_0 + count - 1) std::this_thread::sleep_for(delay);  // a failed wait still waits
+    return true;
 }
 
 }  // namespace tavrin

@@ -16,13 +16,14 @@ public:
     HighResolutionTimer(const HighResolutionTimer&) = delete;
     HighResolutionTimer& operator=(const HighResolutionTimer&) = delete;
 
-    // Sleeps until `deadline` (the last millisecond is spun out, as a timer
-    // fires a few hundred microseconds late at best), never returning early;
-    // false at once when `abort` (an event, or nullptr for none) is signalled
-    // first, or at the start of the spun-out end.
+    // Blocks until `deadline`, never returning early; false at once when
+    // `abort` (an event, or nullptr for none) is signalled first.
     bool waitUntil(std::chrono::steady_clock::time_point deadline, HANDLE abort = nullptr);
 
 private:
+    // Blocks for `delay` (or until `abort`); false when `abort` came first.
+    bool block(std::chrono::steady_clock::duration delay, HANDLE abort);
+
     HANDLE timer_;
 };
 

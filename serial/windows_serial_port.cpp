@@ -157,16 +157,19 @@ PortResult WindowsSerialPort::open(const std::string& portName, const LineSettin
     return PortResult::success();
 }
 
-bool WindowsSerialPort::finishOverlapped(OVERLAPPED& operation, DWORD& transferred, HANDLE abort, DWORD timeoutMs) {
+WindowsSerialPort::Finish WindowsSerialPort::finishOverlapped(OVERLAPPED& operation, DWORD& transferred, HANDLE abort,
+                                                              DWORD timeoutMs) {
     const HANDLE port = port_.load();
     const HANDLE handles[2] = {operation.hEvent, abort};
     const DWORD woke = ::WaitForMultipleObjects(abort ? 2 : 1, handles, FALSE, timeoutMs);
-    if (woke == WAIT_OBJECT_0) return ::GetOverlappedResult(port, &operation, &transferred, FALSE) != 0;
+    if (woke == WAIT_OBJECT_0) {
+        return ::GetOverlappedResult(port, &operation, &transferred, FALSE) ? Finish::Done : Finish::Failed;
+    }
     // Ends the operation at once (a purge did not, on every driver); the
     // record must not go while the driver still holds it.
     ::CancelIoEx(port, &operation);
     ::GetOverlappedResult(port, &operation, &transferred, TRUE);
-    return false;
+    return Finish::Interrupted;
 }
 
 std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t count) {
@@ -192,7 +195,8 @@ std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t coun
     }
     // The driver's own timeout ends the write as well; this one is in case it does not.
     DWORD written = 0;
-    if (!finishOverlapped(operation, written, abortEvent_, Milliseconds(giveUp - Clock::now()) + 1) || written != count) {
+    if (finishOverlapped(operation, written, abortEvent_, Milliseconds(giveUp - Clock::now()) + 1) != Finish::Done ||
+        written != count) {
         return 0;
     }
 
@@ -262,7 +266,17 @@ InputWait WindowsSerialPort::waitForInput() {
         return pollForInput();
     }
     DWORD ignored = 0;
-    if (!finishOverlapped(operation, ignored, wakeEvent_, INFINITE)) return InputWait::Woken;
+    switch (finishOverlapped(operation, ignored, wakeEvent_, INFINITE)) {
+        case Finish::Done: break;
+        case Finish::Interrupted: return InputWait::Woken;
+        case Finish::Failed:
+            if (PortGone(port)) return InputWait::HungUp;
+            // Wine's port on a pseudo-terminal takes the wait, then ends it
+            // as aborted a millisecond later (it cannot read the modem lines
+            // there): waiting again at once would spin, starting a thread of
+            // wine's each time.
+            return pollForInput();
+    }
     if (PortGone(port)) return InputWait::HungUp;
     // Zero events: the mask was cleared to end the wait (a closing session).
     return events ? InputWait::DataArrived : InputWait::Woken;

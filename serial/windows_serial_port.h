@@ -37,9 +37,11 @@ public:
     void abortWrite() override;
 
 private:
-    // Waits for an overlapped operation on the port; false when it failed, or
-    // when `abort` came first or `timeoutMs` passed (it is then cancelled).
-    bool finishOverlapped(OVERLAPPED& operation, DWORD& transferred, HANDLE abort, DWORD timeoutMs);
+    enum class Finish { Done, Failed, Interrupted };
+    // Waits for an overlapped operation on the port: Done, Failed (the driver
+    // ended it with an error), or Interrupted when `abort` came first or
+    // `timeoutMs` passed (it is then cancelled).
+    Finish finishOverlapped(OVERLAPPED& operation, DWORD& transferred, HANDLE abort, DWORD timeoutMs);
     // Bytes still in the driver's output queue, or -1 when the port cannot say.
     long outputQueued() const;
     // Watches for input by looking every few ms: for drivers whose port-event

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/application_fonts.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Some of the window's texts are Chinese ("文件出错"), and a freshly installed
 // system may have no font with their glyphs. The program carries its own: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Dialog units: the window's layout is given in them, a quarter of the dialog
 // font's average character width across and an eighth of its height down, so

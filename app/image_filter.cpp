@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/image_filter.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The open-file filter is kept in the classic "text|patterns|text|patterns|"
 // form; Qt's file dialog wants "text (patterns);;text (patterns)".

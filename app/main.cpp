@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavrin's window. Takes no arguments but --version, which needs no display;
 // one hidden option, --screenshot FILE, saves a picture of the window as it
 // first appears and exits.

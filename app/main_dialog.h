@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: port list, image path and product, progress bar, status
 // line and the Download, Test, Open and Quit buttons. What the buttons do

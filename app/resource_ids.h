@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Identifiers of the window's dialogs, controls, strings and icon. Each
 // control also carries its identifier's name as its objectName, so tests and

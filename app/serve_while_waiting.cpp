@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/serve_while_waiting.h"
 
 #include <QEventLoop>

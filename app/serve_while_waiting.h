@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engine's threads change the window only through calls that wait until
 // the window's thread has carried them out. When the window's thread itself

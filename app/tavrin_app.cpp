@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/tavrin_app.h"
 
 #include <QtGlobal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How closely a real download keeps the protocol's timing, what it costs in
 // CPU, and whether its memory stays flat as the image grows.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the image check takes on a 50 MiB image, next to zlib's crc32 over
 // the same bytes: once from memory (the CRC alone) and once read from the file
 // in 1 KiB pieces. The loader's one pass over the payload also takes the

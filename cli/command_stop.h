@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a stop signal does to a command that runs for a while: `stop` is set
 // (the command's thread cancels its work) and the display stops waiting long

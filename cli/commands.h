@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One file per subcommand. Each adds itself to the app and sets `exitCode`
 // when it has run.

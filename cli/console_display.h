@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line's screen: status lines as they come, messages (on the
 // error stream), and one progress line per port. On a terminal the progress

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The console control handler that StopSignals registers on Windows, for
 // tests: the console closing, logoff and shutdown cannot be caused from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line's side of the window operations: status texts become
 // lines, the progress bar a progress line with the time left, message boxes

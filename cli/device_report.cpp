@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/device_report.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/download_targets.h"
 
 #include <set>

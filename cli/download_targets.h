@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ports a download or test command was given. "virtual" is a virtual
 // device opened here in the process, on a pseudo-terminal of its own.

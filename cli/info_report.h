@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What `tavrin-cli info` shows of an image: one JSON object, or text for a
 // technician.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/json_event_window.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `download --json`: the window operations as JSON events, one object per
 // line on stdout, each with its port: `start`, `status` (the status line as

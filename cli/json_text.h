@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A JSON value as the text the command line prints. Paths, image fields,
 // adapter strings and systems' messages need not be UTF-8: what cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file `pack` writes: a temporary file beside the output, renamed over it
 // only once it is complete and on disk, so the output is never half-written.

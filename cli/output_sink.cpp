@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/output_sink.h"
 
 #include "cli/stream_write.h"

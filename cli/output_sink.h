@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the command line's text goes: standard output and the error stream.
 // Only the display's writer thread writes here, so a reader that stalls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/pack_image.h"
 
 #include <array>

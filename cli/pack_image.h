@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing an image file from a product type, an optional boot file and the
 // section files, as `tavrin-cli pack` does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/port_outcome.h"
 
 #include "cli/exit_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How one port's download ended, as the command reports it: the outcome's
 // name for `--json`, and the port's exit code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One port's output during `download`: the window operations the engine
 // calls, and what the command adds around them. The console's lines and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/ports_report.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What `tavrin-cli ports` shows of the port list: a table for people, or JSON.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a stop signal goes, whatever the platform delivered it by: the part
 // of the signals that is the same on every system (see console_signals.h).

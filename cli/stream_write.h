@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One write to the process's stdout or stderr, below the C library's FILE
 // buffers (stream_write_*.cpp).

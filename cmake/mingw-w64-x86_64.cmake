@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64, in its posix thread
 # flavour (the win32 flavour has no std::thread or std::mutex). Programs are
 # linked statically, so a .exe needs no DLL beside it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts beside the programs, and the packages CPack
 # makes of it all (scripts/package): a Debian package on Linux; on Windows a
 # zip and an installer.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A file with an OS in its name is built only there: "_windows" on Windows,
 # "_posix" on POSIX systems, "_linux" on Linux (as a word of the name:
 # foo_linux.cpp, linux_foo.cpp, foo_linux_test.cpp). Every other file is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The libraries of the Windows build. CLI11 and nlohmann-json are header-only:
 # their Debian headers are used as they are, through a folder that holds only
 # them (the host's /usr/include on the include path would hide MinGW's C

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device's side of the protocol: takes the packets of one session in
 // order, refuses each that a device would not take (bad CRC, wrong line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device's sense of time: arrival moments on the monotonic clock, and
 // gaps between them, to the nanosecond.

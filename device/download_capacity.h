@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The most one download can bring to the device. Whatever arrives on the line,
 // the device holds no more than this, so its memory stays bounded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/expected_firmware.h"
 
 #include <algorithm>

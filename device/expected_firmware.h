@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a download of an image must deliver to the device, read straight from
 // the image file, and the differences between that and what a device got.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/packet_framer.h"
 
 #include <algorithm>

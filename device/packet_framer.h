@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Cuts the byte stream the device receives into packets. A packet's first
 // bytes (and for a 0x00 the line setting) tell its kind and length; bytes that

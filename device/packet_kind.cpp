@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/packet_kind.h"
 
 namespace tavrin::device {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One packet as it arrived at the device: its bytes, when they came and the
 // line setting they came under.

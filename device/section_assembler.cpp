@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/section_assembler.h"
 
 namespace tavrin::device {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Puts data blocks back together into sections by address: a block that
 // starts where the last section ends extends it; any other block, and every

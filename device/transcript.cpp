@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/transcript.h"
 
 #include <nlohmann/json.hpp>

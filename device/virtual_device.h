@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The virtual device: a pseudo-terminal whose far end plays the device. The
 // program under test opens portPath() as its serial port; a thread here reads

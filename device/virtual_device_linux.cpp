@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "device/virtual_device.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual device plays the device on a pseudo-terminal, which Windows
 // does not have: here it only says so, to `simulate` and `download --port
 // virtual`. No device is ever made, so the rest is never reached.

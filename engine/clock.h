@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engine's sense of time. The real clock waits on the monotonic clock; the
 // virtual clock lets tests run a 40-second download in milliseconds.

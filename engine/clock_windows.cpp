@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/clock.h"
 
 #include "serial/high_resolution_timer_windows.h"

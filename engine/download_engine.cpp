@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine: construction, teardown and the small shared helpers.
 #include "engine/download_engine.h"
 

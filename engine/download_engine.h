@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One downloader: the state record, the port session, the sequencer and the
 // worker, driven by the window (or the command line) through a small API.

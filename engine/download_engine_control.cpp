@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine, the window's side: Start, Test and Cancel.
 #include <system_error>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine: loading an image into the state record, all or nothing.
 #include "engine/download_engine.h"
 

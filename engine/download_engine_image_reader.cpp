@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine's reads of the image, one packet's bytes at a time.
 #include "engine/download_engine_image_reader.h"
 

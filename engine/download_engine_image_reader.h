@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DownloadEngine's reads of the image: a few bytes by path, the way every step
 // that sends file content does (open, read, close), and only when they are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine: the port session (open, write, close) under the port lock.
 #include <system_error>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine: the receive watcher, one per port session.
 #include "engine/download_engine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine: the sequencer, one state of a download per step.
 #include <algorithm>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine: the image bytes of the next step, read during the delay
 // before it.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadEngine: the worker that paces a download, and how one ends.
 #include "engine/download_engine.h"
 #include "protocol/download_states.h"

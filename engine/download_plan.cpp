@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/download_plan.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a download of an image will do before it starts: which way into the
 // device, how many blocks, and how long it takes. The progress display asks

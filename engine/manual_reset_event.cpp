@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/manual_reset_event.h"
 
 namespace tavrin {

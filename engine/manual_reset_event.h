@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A manual-reset event: once set it stays set (and releases every waiter)
 // until reset. Timed waits use the monotonic clock.

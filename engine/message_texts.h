@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The texts the engine shows in message boxes and the status line, in one
 // place for the engine, the window and the tests. They are the program's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/progress_bar_model.h"
 
 #include <algorithm>

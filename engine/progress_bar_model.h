@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a window's progress bar shows, whatever draws it: the engine's 32-bit
 // range and position shifted down to the int a bar control takes, and the

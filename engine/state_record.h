@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // All state of one downloader: the image that is loaded, the port session, the
 // download counters and the events between the window, the worker and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The time a download has left, counted down while the worker waits: the
 // plan's figure for the step the worker waits for, less the part of that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Everything the engine may do to the window. The Qt dialog, the command line
 // and the tests each implement it. Every operation may be called from any

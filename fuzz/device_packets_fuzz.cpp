@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds the virtual device's packet parser and judge with whatever may arrive
 // on its line (wire_chunks.h): chunks of bytes under any setting after any
 // pause. Besides crashes and undefined behaviour it checks that every byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the device fuzzer's starting inputs into a folder: correct downloads
 // on each path and the test code, as wire chunks (wire_chunks.h). From there
 // the fuzzer reaches every state of the session; from random bytes it would

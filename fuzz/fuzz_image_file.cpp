@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/fuzz_image_file.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One in-memory file for every fuzz input, reached by path as the program
 // reaches an image: the loaders under test open, stat and read it for real.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary files to LoadImage: the checksum pass and everything before
 // it. Besides crashes and undefined behaviour it checks the promise behind
 // Loaded (loaded_image_checks.h).

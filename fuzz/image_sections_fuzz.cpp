@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds files to LoadImage with their payload length and CRC-32 made right
 // first, so nearly every input gets past the checksum to the section table:
 // counts, offsets, lengths, the boot entry and the block limit. Each image

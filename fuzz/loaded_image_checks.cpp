@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/loaded_image_checks.h"
 
 #include "engine/download_plan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The promise behind LoadStatus::Loaded, checked on every image a fuzzer
 // gets loaded: a download of it ends within the steps the state word can

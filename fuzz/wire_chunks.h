@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device fuzzer's input: what arrives on the device's line, as chunks.
 //   byte 0       bit 0: make the CRC-16 of every packet that has one right

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every block a download sends held when the image was checked: the
 // CRC-32 of each block's bytes, 4 bytes per 1 KiB block, boot blocks too. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The block phase of a download as one pure step over the section table. The
 // sequencer sends what NextBlock says; validation, the download plan, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/crc32.h"
 
 #include <zlib.h>

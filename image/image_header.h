@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The first 256 bytes of an image, and the fields the program reads from them.
 // All integers are unsigned 32-bit little-endian.

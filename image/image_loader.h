@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading and checking an image file. Nothing of the file stays open; the
 // payload is read once, in fixed pieces, for its checksum and the blocks'

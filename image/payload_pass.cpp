@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/payload_pass.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One read of the payload gives both its CRC-32 and the fingerprint of every
 // block a download will send: each byte is put through the CRC once, in

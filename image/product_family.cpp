@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/product_family.h"
 
 #include <cstring>

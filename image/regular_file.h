@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file the program reads an image from, opened only when it is a regular
 // file: a FIFO, a terminal or /dev/zero would block the open or never end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/regular_file.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Numbers in the image and on the wire are little-endian: least significant
 // byte first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/crc16.h"
 
 namespace tavrin {

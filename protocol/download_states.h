@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fixed values of the download state word and the worker's delay before
 // each state's step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/line_setting.h"
 
 namespace tavrin {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One line setting of the port: a baud rate and a parity, always 8 data bits.
 // The stop bits are not chosen freely: they follow from baud and parity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builders for every packet of the download protocol. Each writes into the
 // caller's buffer (at least kPacketBufferSize bytes) and returns the length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/comm_state_windows.h"
 
 #include <algorithm>

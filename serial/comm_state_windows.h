@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The driver's line state of a COM port (its DCB) for each line setting.
 

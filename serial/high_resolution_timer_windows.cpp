@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/high_resolution_timer_windows.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Waits that end at their deadline, not at the next tick of the system clock:
 // Windows rounds plain sleeps and timed waits up to its tick (15.6 ms unless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a line read back after setting it lacks, in words for the person at the
 // port ("the port did not take odd parity"). Each system's port compares its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/linux_serial_port.h"
 
 #include <fcntl.h>

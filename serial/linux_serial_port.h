@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The serial port on Linux: any baud rate through termios2, exclusive use,
 // writes that return only once the bytes are on the wire.

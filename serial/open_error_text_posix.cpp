@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/open_error_text.h"
 
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Who holds a port that refused to open, so that the message can name the
 // program to close instead of a bare "busy".

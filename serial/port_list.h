@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Port names the user can pick, and how a name reaches a device path.
 

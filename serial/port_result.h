@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The small result type of the serial layer: success, or an errno with a text a
 // person can read. The layer never prints; callers decide what to show.

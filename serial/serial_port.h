@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the download engine needs of a serial port. Protocol code reaches the
 // port only through this interface; each platform has one backend.

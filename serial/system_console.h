@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // On servers, virtual machines and single-board computers the kernel's
 // console is often a serial port (COM1 is /dev/ttyS0). A download into it

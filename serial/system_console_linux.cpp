@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/system_console.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/system_serial_port.h"
 
 #include "serial/linux_serial_port.h"

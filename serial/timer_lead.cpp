@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/timer_lead.h"
 
 #include <algorithm>

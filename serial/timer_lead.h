@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How early to set a timer so that it fires at its deadline: a timer fires
 // some time after its due time (a few hundred microseconds at best, more on a

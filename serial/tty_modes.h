@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The kernel's line state of a tty (its termios2), in a form that does not drag
 // the kernel's termios headers along: they clash with glibc's <termios.h>, so

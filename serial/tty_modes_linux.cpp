@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one file that includes the kernel's termios headers (see tty_modes.h).
 #include <asm/ioctls.h>
 #include <asm/termbits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The lock file that serial programs agree on: /run/lock/LCK..ttyUSB0 holds
 // its owner's process id as ten characters and a newline. A program that

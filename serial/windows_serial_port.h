@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The serial port on Windows: a COM port opened for overlapped I/O without
 // sharing, writes that return only once the bytes can have left the wire.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/write_timing.h"
 
 namespace tavrin {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text from outside the program (paths, image fields, adapter strings, device
 // bytes) as a terminal or a window may show it. Such text can hold bytes that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winapp/about_dialog_windows.h"
 
 #include "winapp/resource.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winapp/main_dialog_windows.h"
 
 #include <commctrl.h>

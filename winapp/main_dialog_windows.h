@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window on Windows: dialog template 102 with the port list, the
 // image path and product, the progress bar, the status line and the

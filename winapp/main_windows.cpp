@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavrin.exe: the window on Windows, on the system's serial ports and clock.
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winapp/message_box_windows.h"
 
 #include "winapp/wide_text_windows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's modal message box: the program's fixed text, the reason under
 // it when there is one, the application's name as caption.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winapp/progress_bar_windows.h"
 
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The progress bar control (1005) with its text drawn over it: the classic
 // control has none. While the countdown runs, a timer asks for the text a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Identifiers of the Windows window's dialogs, controls, strings and icon,
 // for the resource script and the code alike (hence macros).
 #pragma once

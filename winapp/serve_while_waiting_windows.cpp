@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winapp/serve_while_waiting_windows.h"
 
 #include <windows.h>

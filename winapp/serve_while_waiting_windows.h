@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engine's threads change the window only through messages sent to the
 // window's thread, which return once it has carried them out. When the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/window_controller.h"
 
 #include "engine/message_texts.h"

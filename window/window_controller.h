@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's behaviour, whatever toolkit draws it: the Open, Download
 // (Cancel) and Test buttons, idle and busy, the progress bar with the time

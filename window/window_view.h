@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window controller asks of a window toolkit: the controls it
 // changes, the boxes and file dialog it shows, and the window's thread. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Download, Cancel and Test driven by clicks: whole runs on a pseudo-terminal
 // in virtual time, and the busy window's rules with a fake port whose time
 // the test holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window from the keyboard: Enter on a focused push button presses it,
 // and after a download the focus is back on Download, so the next Enter
 // starts the next download instead of closing the window.

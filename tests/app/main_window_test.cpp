@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as it opens: controls, their places, texts, identifiers,
 // tab order and focus; the port list; the About box; closing while idle.
 

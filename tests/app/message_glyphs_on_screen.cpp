@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "文件出错" on a real screen of a system without a CJK font: run under
 // scripts/without-cjk-fonts (an X server of its own, no CJK font in view), by
 // the real application object, through Open and the real message box. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open: the file chooser, what a good and a bad image do to the window, and
 // that a failed load leaves the window (and what Download sends) as it was.
 

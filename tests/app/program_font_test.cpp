@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font the program carries for its Chinese texts: it loads from the
 // program's resources, becomes a fallback of the application font, and has
 // a glyph for every character outside ASCII in the texts the window can show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar as the operator sees it: drawn at every step and full at
 // "Download Complete!", started over at every start, and its text (percent
 // and time left) counting down through the long delays, in virtual time.

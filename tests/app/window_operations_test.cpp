@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's window operations carried out by the window: from the
 // window's own thread and from other threads, including while the window's
 // thread is itself waiting for that other thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Takes the README's picture of the window (scripts/screenshot runs it on an
 // X server with a window manager): an image loaded and a download part-way
 // through its blocks, the time left in the bar. Behind the window are a fake

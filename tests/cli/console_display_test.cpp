@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display's queue with a reader that stalls: nothing the caller does
 // waits for it, progress is kept as each port's latest once lines pile up,
 // every other line comes out whole and in order, and the error stream is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults during a real download on a pseudo-terminal: the device pulled, the
 // image rewritten behind the download's back, another program after the port.
 // None of them may end in "Download Complete!".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `download --json` run as a production station would: stdout holds nothing
 // but events, one whole object per line, and each port's events run from
 // `start` to `end` whatever the outcome, with several ports interleaved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that nobody reads (a front end that hangs on `download --json`,
 // Ctrl-S in a terminal) must hold neither the protocol nor a cancel: the
 // device gets every packet on time, a signal still ends the run at once, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `download --json`'s events in virtual time: a whole download of each path
 // with the command's refreshes every 250 ms, so the once-a-second promise and
 // the time left can be checked to the millisecond.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from outside (an image's product and path, a port's name, an adapter's
 // USB strings, the device's bytes) never reaches the terminal raw: an image
 // or a device must not be able to set the terminal's title, clear it, or

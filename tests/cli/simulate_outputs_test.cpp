@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files `simulate` writes: the --out files are made as `pack -o` makes an
 // image, in a temporary file renamed over the name; the transcript, which a
 // user may follow as it grows, is written under its own name but never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `simulate --expect` and `download --port virtual` read of an image:
 // never what is no regular file, and never more than the image's sections.
 

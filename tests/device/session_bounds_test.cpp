@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever arrives on the line, the session holds no more than one download
 // can bring: garbage is judged and counted but only its first rejections are
 // listed, and blocks beyond the largest download are refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block phase walks the section table one step per packet: at most one
 // move to the next section per step, a 0-count block for an empty section
 // reached from a finished one, End in the step that finds the last section done.

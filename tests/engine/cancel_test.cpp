@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A confirmed Cancel in every state of every path, and while a step is in the
 // middle of its port work: nothing more is sent, the port is closed, the
 // worker ends and the window is idle again.

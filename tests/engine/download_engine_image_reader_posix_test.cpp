@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading image bytes when the process has no descriptor left.
 
 #include <gtest/gtest.h>

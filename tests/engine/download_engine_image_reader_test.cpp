@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading image bytes by path for one packet: all of them, as they were when
 // the image was checked, or a reason why not.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a download ends when the port, a write or the image fails, and what the
 // window and the next start find afterwards.
 

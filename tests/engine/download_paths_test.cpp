@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole downloads in virtual time, packet by packet: the bytes, the line
 // setting each packet goes out under, and the gap before it (measured from the
 // end of the previous packet on the wire).

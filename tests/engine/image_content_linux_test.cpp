@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Changes only a POSIX system can make to an image under a running download:
 // bytes changed through a shared memory mapping (which moves none of the
 // file's times), the access time, the mode, a symlink in the file's place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port belongs to a download from its start to its end, across every
 // reopen, and a port that hangs up ends the download at once.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port sessions: the receive watcher and its gate, closing while the watcher
 // waits, and sessions that leave nothing behind. On the fake port and on a
 // real pseudo-terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine in real time on a pseudo-terminal with the system's port: the
 // entry path's first packets, each under its setting as the far end sees it,
 // with the protocol's gaps, then a Cancel during the 10-second wait.

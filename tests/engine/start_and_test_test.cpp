@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting a download or the test code: what is refused, what the window
 // shows, and that there is never more than one worker.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real clock's waits, in real time: never over before their delay, the
 // next step's preparation run once on the way, a stop seen at once.
 

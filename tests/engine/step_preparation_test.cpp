@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image bytes a step sends are read during the delay before it, so that
 // opening and reading the file does not lengthen the gap on the wire. Here
 // the preparation runs at the very start of each wait (a real clock runs it

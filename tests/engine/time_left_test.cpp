@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time left every progress display shows: the plan's time from the start
 // of the worker's current wait, less what has passed of it; and the percent
 // and "m:ss" texts the displays share.

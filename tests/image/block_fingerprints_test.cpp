@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader's one pass over the payload: every block a download sends gets
 // the CRC-32 of its own bytes, however the sections lie in the file.
 

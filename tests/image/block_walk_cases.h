@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Walks of the section table, run twice: through NextBlock (image tests) and
 // through a whole download in the engine (engine tests), so the step function

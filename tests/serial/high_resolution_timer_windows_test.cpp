@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer that paces writes and the last stretch of each delay on Windows
 // (run under wine): never over before its time, however short or long the
 // wait, an abort ends it at once, and it waits without keeping a core busy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux port on real pseudo-terminals: the test plays the device on the
 // master side and reads back what the port did to the slave.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A download holds its port from start to end across every reopen: other
 // programs are refused in between, a name that comes to lead elsewhere is
 // refused, a port that hung up is refused, and the system console is refused

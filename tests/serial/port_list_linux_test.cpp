@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port names and the port list, the latter read from a sysfs tree built here
 // the way the kernel lays it out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port list's items as both windows show them.
 
 #include "serial/port_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How early a timer is set, learnt from its firings: it settles just under
 // the timer's usual lateness, a spike of a busy machine barely moves it, and
 // it never goes below zero nor beyond what a lead can help with.

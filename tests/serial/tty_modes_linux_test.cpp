@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The termios2 value the port asks the driver for. A pseudo-terminal drops
 // PARENB, so parity is checked here on the value itself.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows port's names, line states and refusals (run under wine).
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How many bytes this process has read from files so far: lets a test tell
 // that a file was left unread without timing anything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The built tavrin-cli running beside the test: started, signalled, waited
 // for, its output read back from files (a pipe could block a chatty run).

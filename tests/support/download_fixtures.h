@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the download tests run with: a small image and a virtual device to
 // send it to.

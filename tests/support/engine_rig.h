@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One engine on a fake port and a recording window, in virtual time, with a
 // loaded image: what most engine tests start from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A serial port for unit tests of the engine's logic. It records every write
 // with the virtual time it began and the line setting it went out under,

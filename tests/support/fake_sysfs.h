@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A sysfs tree built under the test's temporary directory the way the kernel
 // lays it out, for the port list's scan (ListPortsUnder).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Changes to a file that a download must notice, made the way users make
 // them: bytes rewritten in place, a modification time put back (cp -p,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/gated_clock.h"
 
 namespace tavrin::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Virtual time that a test can stop at any wait of the worker: while held,
 // each wait blocks until the test releases it (then the time moves on by the

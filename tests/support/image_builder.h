@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builds image files for tests, byte by byte, independently of the program's
 // own code: header, section table (boot entry first), section bytes, payload

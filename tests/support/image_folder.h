@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An image alone in a folder of its own, so that the folder can be moved away
 // and back: the file cannot be opened meanwhile, yet stays the very file the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/json_events.h"
 
 #include <gtest/gtest.h>

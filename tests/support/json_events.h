@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading back `download --json`: every line one JSON object, and one port's
 // events in a sound order.

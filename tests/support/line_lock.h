@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A line that does not take every setting: a pseudo-terminal whose line bits
 // are locked (TIOCSLCKTRMIOS), as a USB adapter that cannot do odd parity

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/line_lock.h"
 
 #include <fcntl.h>

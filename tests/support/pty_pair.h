@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A pseudo-terminal for tests of the serial layer: the port under test opens
 // the slave by name, the test plays the device on the master. Both ends stay

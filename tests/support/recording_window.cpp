@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/recording_window.h"
 
 namespace tavrin::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // WindowOperations for tests: records every operation in order, keeps the
 // controls' current state, and answers message boxes from a script.

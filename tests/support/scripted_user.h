@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user in front of a window under test: the files chosen at each Open,
 // the answers given to message boxes, and what the window asked. The text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Image files for the engine's tests: the image tests' builder, with the
 // header padded to 256 bytes so the engine's header copy is the file's own.

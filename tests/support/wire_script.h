@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test streams for the device: images made in memory, and the packets a
 // download of them puts on the wire, with the setting and the time of each.

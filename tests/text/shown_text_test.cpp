@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How text from outside is shown: what a terminal or a window would act on
 // comes out as \xNN, everything else as it was.
 

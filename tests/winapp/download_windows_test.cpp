@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Download, Cancel and Test on the Windows window, driven by BM_CLICK with a
 // fake port in virtual time the test holds at the worker's waits: the bar and
 // the status line following, "STOP?" answered both ways, the busy window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows main window as its template makes it, and opening images:
 // controls, texts, places and tab order read back from the live dialog; the
 // port list; Open with the file dialog scripted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window_rig_windows.h"
 
 #include <gtest/gtest.h>

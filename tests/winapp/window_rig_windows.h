@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Driving the Windows main window in its own process: a scripted user in
 // front of it (file dialog, message boxes, beeps), a fake port and gated

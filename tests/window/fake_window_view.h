@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A WindowView for the controller's tests: keeps each control's state, plays
 // the user (files chosen, answers given) and serves as the window's thread,

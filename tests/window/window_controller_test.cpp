@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's behaviour that the Qt and the Windows window both show, on a
 // fake view: Open, refused starts, a running download, and how it ends.
 

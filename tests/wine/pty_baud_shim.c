@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test rig only, never shipped: preloaded into wine so that a COM port mapped
 // to a pseudo-terminal takes every line setting of the protocol.
 //

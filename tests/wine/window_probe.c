@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test rig only, never shipped: the eyes of the end-to-end run under wine.
 // Lists every visible top-level window on the desktop it runs in, and each
 // window's controls, so that a script outside wine can find where to click

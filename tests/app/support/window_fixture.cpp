@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/support/window_fixture.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers for driving the main window in tests: image files built byte by
 // byte, a scripted file chooser and message boxes, and the services that put

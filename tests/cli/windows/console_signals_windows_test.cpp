@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console control events, called as the system calls the handler: the console
 // closing, logoff and shutdown cannot be caused from a program (nor under
 // wine), and after their handler returns Windows ends the process.

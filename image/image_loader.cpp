@@ -105,7 +105,8 @@ ImageLoad LoadImage(const std::string& path) {
     // The size alone shows a payload the file cannot hold: no need to read
     // what may be gigabytes first. A file that shrinks while read still
     // comes out incomplete below.
-    const bool tooShort = length > 0 && kFixedHeaderSize + std::uint64_t(length) > load.fileSize;
+    // Shorter than the fixed header is too short whatever the length says.
+    const bool tooShort = kFixedHeaderSize + std::uint64_t(length) > load.fileSize;
     // The table is judged before the payload is read, so that the one read
     // also takes the fingerprints of the blocks a download would send.
     const std::string invalid = invalidReason(load.header, load.fileSize);

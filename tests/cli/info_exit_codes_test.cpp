@@ -27,7 +27,15 @@ TEST(InfoCommand, StatusAndExitCodeForEachKindOfImage) {
         {"good", goodImage, "loaded", cli::kExitOk},
         {"bad checksum", [] { Bytes b = goodImage(); b.back() ^= 1; return b; }, "checksum_mismatch", cli::kExitImageRefused},
         {"no sections", [] { Bytes b = goodImage(); Put32(b, 12, 0); Seal(b); return b; }, "invalid", cli::kExitImageRefused},
-        {"empty file", [] { return Bytes{}; }, "invalid", cli::kExitImageRefused},
+        // Shorter than the fixed header, whatever its length field says.
+        {"empty file", [] { return Bytes{}; }, "checksum_mismatch", cli::kExitImageRefused},
+        {"20 bytes, length 0, six sections of no bytes",
+         [] {
+             Bytes b(20, 0);
+             Put32(b, 12, 6);
+             return b;
+         },
+         "checksum_mismatch", cli::kExitImageRefused},
         // The checksum covers the header area alone; the section's bytes lie beyond it.
         {"section outside the checksummed payload", [] { Bytes b = goodImage(); Seal(b, 224); return b; }, "invalid",
          cli::kExitImageRefused},

@@ -13,7 +13,6 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -22,7 +21,6 @@
 #include "app/image_filter.h"
 #include "app/message_box.h"
 #include "app/resource_ids.h"
-#include "app/serve_while_waiting.h"
 #include "engine/message_texts.h"
 #include "serial/system_serial_port.h"
 #include "tavrin_version.h"
@@ -232,18 +230,9 @@ QPushButton* CtavrinDlg::Button(Control control) const {
     return nullptr;
 }
 
-void CtavrinDlg::runOnWindowThread(const std::function<void()>& change) {
-    if (QThread::currentThread() == thread()) {
-        change();
-        return;
-    }
-    QMetaObject::invokeMethod(this, change, Qt::BlockingQueuedConnection);
-}
-
-void CtavrinDlg::runWhileServing(const std::function<void()>& call) { RunWhileServingWindow(call); }
-
-void CtavrinDlg::postIdleCheck() {
-    QMetaObject::invokeMethod(this, [this] { m_pController->CheckIdle(); }, Qt::QueuedConnection);
+void CtavrinDlg::post(std::function<void()> change) {
+    // Queued to this window: Qt drops it with the window.
+    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
 }
 
 void CtavrinDlg::enableControl(Control control, bool enabled) {

@@ -15,7 +15,6 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
-#include "engine/window_operations.h"
 #include "window/window_controller.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
@@ -66,7 +65,7 @@ public:
     void OnBnClickedDownload() { m_pController->OnBnClickedDownload(); }
     void OnBnClickedTest() { m_pController->OnBnClickedTest(); }
 
-    // What the engine does to the window goes through here.
+    // The window's behaviour; the engine reports to it.
     WindowController& controller() { return *m_pController; }
     DownloadEngine& engine() { return m_pController->engine(); }
     QString imagePath() const { return QFile::decodeName(QByteArray::fromStdString(m_pController->imagePath())); }
@@ -87,9 +86,7 @@ private:
     QPushButton* Button(Control control) const;
 
     // WindowView
-    void runOnWindowThread(const std::function<void()>& change) override;
-    void runWhileServing(const std::function<void()>& call) override;
-    void postIdleCheck() override;
+    void post(std::function<void()> change) override;
     void enableControl(Control control, bool enabled) override;
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "engine/window_operations.h"
+#include "window/window_view.h"
 
 class QWidget;
 

@@ -44,21 +44,9 @@ namespace {
 
 class SilentWindow final : public WindowOperations {
 public:
-    explicit SilentWindow(std::string port) : port_(std::move(port)) {}
-    void setStatusText(const std::string&) override {}
-    void setProgressRange(std::uint32_t) override {}
-    void setProgressPosition(std::uint32_t) override {}
-    void enableDownloadButton(bool) override {}
-    void setDownloadButtonText(const std::string&) override {}
-    void enableQuitButton(bool) override {}
-    void enablePortList(bool) override {}
-    std::optional<std::string> selectedPortText() override { return port_; }
-    MessageAnswer messageBox(const std::string&, MessageButtons, const std::string& = {}) override {
-        return MessageAnswer::Ok;
-    }
-
-private:
-    std::string port_;
+    void statusText(const std::string&) override {}
+    void progress(const ProgressReport&) override {}
+    void ended(const RunEnd&) override {}
 };
 
 // A port that takes every byte at once and keeps none.
@@ -162,12 +150,12 @@ std::string writeImage(const std::string& path, std::uint32_t length) {
 
 // Loads and downloads `image` through `port` on `clock`; true when complete.
 bool downloadWithEngine(const std::string& image, const std::string& portName, SerialPort& port, Clock& clock) {
-    SilentWindow window(portName);
+    SilentWindow window;
     DownloadEngine engine(window, port, clock);
     engine.Initialise();
     if (engine.LoadImageFile(image).status != LoadStatus::Loaded) return false;
-    if (engine.StartDownload() != StartResult::Started) return false;
-    return engine.WaitUntilIdle() == DownloadOutcome::Complete;
+    if (!engine.StartDownload(portName).started) return false;
+    return engine.WaitUntilIdle().outcome == Outcome::Complete;
 }
 
 struct ChildRun {

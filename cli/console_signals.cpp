@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/stop_signal_dispatch.h"
 
 namespace tavrin::cli {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/exit_codes.h"
 #include "engine/time_left.h"
 #include "text/shown_text.h"
 
@@ -23,7 +24,7 @@ void ConsoleWindow::imageChecked(const std::string&, const ImageLoad& load, cons
     progressShown_ = true;  // elapsed time from the start, before any byte counts
 }
 
-void ConsoleWindow::setStatusText(const std::string& text) {
+void ConsoleWindow::statusText(const std::string& text) {
     {
         std::lock_guard lock(mutex_);
         if (text == lastStatus_) return;
@@ -32,14 +33,10 @@ void ConsoleWindow::setStatusText(const std::string& text) {
     display_.line(labelled(text));
 }
 
-void ConsoleWindow::setProgressRange(std::uint32_t high) {
+void ConsoleWindow::progress(const ProgressReport& report) {
     std::lock_guard lock(mutex_);
-    range_ = high;
-}
-
-void ConsoleWindow::setProgressPosition(std::uint32_t position) {
-    std::lock_guard lock(mutex_);
-    position_ = position;
+    range_ = report.total;
+    position_ = report.sent;
     progressShown_ = true;
     drawProgress();
 }
@@ -68,17 +65,39 @@ void ConsoleWindow::message(const std::string& text) { display_.message(labelled
 
 void ConsoleWindow::report(const std::string& text) { display_.line(text); }
 
-void ConsoleWindow::ended(const PortEnd& end, const std::string&) {
-    // Every other end has shown its message box; a refused image is said by the command.
-    if (end.outcome == PortOutcome::Cancelled) message("cancelled");
+namespace {
+
+bool Failed(const RunEnd& end) { return end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled; }
+
+}  // namespace
+
+void ConsoleWindow::tell(const RunEnd& end) {
+    message(end.message);
+    if (!end.reason.empty()) message(end.reason);
 }
 
-MessageAnswer ConsoleWindow::messageBox(const std::string& text, MessageButtons, const std::string& detail) {
-    // The fixed text stays a line of its own, as scripts look for it; the
-    // reason follows on the next.
-    message(text);
-    if (!detail.empty()) message(detail);
-    return MessageAnswer::Ok;
+void ConsoleWindow::ended(const RunEnd& end) {
+    {
+        std::lock_guard lock(mutex_);
+        endTold_ = true;
+    }
+    if (Failed(end)) tell(end);
+}
+
+void ConsoleWindow::finished(const RunEnd& end) {
+    bool told = false;
+    {
+        std::lock_guard lock(mutex_);
+        told = endTold_;
+        endTold_ = false;
+    }
+    // A refused image is said once for every port, by the command.
+    if (end.exitCode == kExitImageRefused) return;
+    if (end.outcome == Outcome::Cancelled) {
+        message(end.message);
+    } else if (Failed(end) && !told) {
+        tell(end);  // refused at the start
+    }
 }
 
 }  // namespace tavrin::cli

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The command line's side of the window operations: status texts become
-// lines, the progress bar a progress line with the time left, message boxes
-// go to stderr and are answered OK. All of it goes through the display, each
+// The command line's side of the engine's reports: status texts become
+// lines, the progress a progress line with the time left, a failure's text
+// and reason go to stderr. All of it goes through the display, each
 // line whole and under this port's label.
 
 #include <chrono>
@@ -27,17 +27,20 @@ public:
     // Redraws the progress line on a terminal.
     void refresh() override;
     void report(const std::string& text) override;
-    void ended(const PortEnd& end, const std::string& reason) override;
+    void finished(const RunEnd& end) override;
 
-    void setStatusText(const std::string& text) override;
-    void setProgressRange(std::uint32_t high) override;
-    void setProgressPosition(std::uint32_t position) override;
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
+    void statusText(const std::string& text) override;
+    void progress(const ProgressReport& report) override;
+    // A failure's text and reason, as soon as the run ends.
+    void ended(const RunEnd& end) override;
 
 private:
     void drawProgress();
     // A line of this port's on the error stream.
     void message(const std::string& text);
+    // The fixed text stays a line of its own, as scripts look for it; the
+    // reason follows on the next.
+    void tell(const RunEnd& end);
     std::string labelled(const std::string& text) const;
 
     ConsoleDisplay& display_;
@@ -52,6 +55,7 @@ private:
     std::uint32_t range_ = 0;
     std::uint32_t position_ = 0;
     bool progressShown_ = false;
+    bool endTold_ = false;  // the engine's end report came
 };
 
 }  // namespace tavrin::cli

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "device/transcript.h"
 #include "protocol/packets.h"
 #include "text/shown_text.h"

@@ -8,10 +8,9 @@
 #include "cli/console_window.h"
 #include "cli/device_report.h"
 #include "cli/download_targets.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/json_event_window.h"
 #include "cli/output_sink.h"
-#include "cli/port_outcome.h"
 #include "cli/terminal.h"
 #include "device/expected_firmware.h"
 #include "engine/download_engine.h"
@@ -43,14 +42,13 @@ struct PortDownload {
     std::unique_ptr<PortView> view;
     std::unique_ptr<SerialPort> port;
     DownloadEngine engine;
-    std::optional<PortEnd> end;  // set once the port is done
+    std::optional<RunEnd> end;  // set once the port is done
 };
 
 // Waits for the port's worker, hears the virtual device's verdict when the
 // port is one, and tells the view how it ended.
 void FinishPort(PortDownload& run, DownloadTarget& target, const std::string& image, bool labelled) {
-    if (!run.end) run.end = EndOfDownload(run.engine.WaitUntilIdle());
-    std::string reason;
+    if (!run.end) run.end = run.engine.WaitUntilIdle();
     if (target.device) {
         device::VirtualDevice& dev = *target.device;
         if (run.end->exitCode == kExitOk) dev.waitForEnd(kGraceAfterEnd);
@@ -61,10 +59,10 @@ void FinishPort(PortDownload& run, DownloadTarget& target, const std::string& im
         run.view->report(VerdictText(heading, dev.verdict(), expected.ok ? &expected.firmware : nullptr, verdictCode));
         if (run.end->exitCode == kExitOk && (verdictCode != kExitOk || !expected.ok)) {
             run.end->exitCode = kExitDeviceRefused;
-            reason = "the virtual device did not receive the image intact";
+            run.end->reason = "the virtual device did not receive the image intact";
         }
     }
-    run.view->ended(*run.end, reason);
+    run.view->finished(*run.end);
 }
 
 int runDownload(const DownloadOptions& o) {
@@ -101,12 +99,20 @@ int runDownload(const DownloadOptions& o) {
     }
     if (!refusal.empty()) {
         display.message(ShownText(o.image + ": " + refusal));
-        for (auto& run : runs) run->view->ended(ImageRefusedEnd(), refusal);
+        for (auto& run : runs) run->view->finished(EndWithoutRun(RunKind::Download, Outcome::FileError, refusal));
         return kExitImageRefused;
     }
     // A signal that came before the start (even before the arguments were
     // read) cancels before anything is sent.
-    for (auto& run : runs) run->end = stop.isSet() ? CancelledEnd() : EndOfStart(run->engine.StartDownload());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        PortDownload& run = *runs[i];
+        if (stop.isSet()) {
+            run.end = EndWithoutRun(RunKind::Download, Outcome::Cancelled);
+            continue;
+        }
+        StartResult start = run.engine.StartDownload(targets[i].portName);
+        if (!start.started) run.end = std::move(start.refusal);
+    }
 
     // Ctrl-C, SIGTERM or SIGHUP cancels every download still running; the
     // window's thread is this one, as for the Cancel button. Each port is

@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_signals.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/info_report.h"
 #include "cli/json_text.h"
 

@@ -25,18 +25,6 @@ std::uint64_t imageBytes(const DownloadPlan& plan) { return std::uint64_t(plan.b
 
 json textOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
-const char* fixedMessage(PortOutcome outcome) {
-    switch (outcome) {
-        case PortOutcome::Complete: return text::kDownloadComplete;
-        case PortOutcome::Cancelled: return "cancelled";
-        case PortOutcome::OpenFailed: return text::kOpenFail;
-        case PortOutcome::WriteFailed: return text::kWriteFail;
-        case PortOutcome::FileError: return text::kFileError;
-        case PortOutcome::ThreadFailed: break;
-    }
-    return text::kThreadFail;
-}
-
 }  // namespace
 
 JsonEventWindow::JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::string label, std::string portName)
@@ -80,7 +68,7 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
 void JsonEventWindow::emitProgress(Clock::TimePoint now) {
     if (!engine_) return;
     const std::uint64_t total = imageBytes(plan_);
-    const bool pastBoot = plan_.sequence != EntrySequence::Boot || rangesSet_ >= 2;
+    const bool pastBoot = plan_.sequence != EntrySequence::Boot || phase_ == ProgressPhase::Main;
     const std::uint64_t sent = std::min<std::uint64_t>(total, (pastBoot ? plan_.bootLength : 0) + position_);
     lastProgress_ = now;
     emit("progress",
@@ -99,43 +87,29 @@ void JsonEventWindow::refresh() {
     if (now - lastProgress_ >= kProgressEvery - kRefreshPeriod) emitProgress(now);
 }
 
-void JsonEventWindow::setStatusText(const std::string& text) {
+void JsonEventWindow::statusText(const std::string& text) {
     std::lock_guard lock(mutex_);
     if (text == lastStatus_) return;
     lastStatus_ = text;
     emit("status", {{"text", text}});
 }
 
-void JsonEventWindow::setProgressRange(std::uint32_t) {
+void JsonEventWindow::progress(const ProgressReport& report) {
     std::lock_guard lock(mutex_);
-    ++rangesSet_;
-    position_ = 0;
-}
-
-void JsonEventWindow::setProgressPosition(std::uint32_t position) {
-    std::lock_guard lock(mutex_);
-    position_ = position;
+    phase_ = report.phase;
+    position_ = report.sent;
     emitProgress(clock_.now());
-}
-
-MessageAnswer JsonEventWindow::messageBox(const std::string& text, MessageButtons, const std::string& detail) {
-    std::lock_guard lock(mutex_);
-    lastMessage_ = text;
-    lastDetail_ = detail;
-    return MessageAnswer::Ok;
 }
 
 void JsonEventWindow::report(const std::string& text) { display_.message(text); }
 
-void JsonEventWindow::ended(const PortEnd& end, const std::string& reason) {
+void JsonEventWindow::finished(const RunEnd& end) {
     std::lock_guard lock(mutex_);
-    const bool failed = end.outcome != PortOutcome::Complete && end.outcome != PortOutcome::Cancelled;
-    const std::string message = failed && !lastMessage_.empty() ? lastMessage_ : fixedMessage(end.outcome);
-    const std::string why = failed && !lastDetail_.empty() ? lastDetail_ : reason;
     emit("end",
          {{"outcome", OutcomeName(end.outcome)},
-          {"message", message},
-          {"reason", textOrNull(why)},
+          {"message", end.message},
+          {"reason", textOrNull(end.reason)},
+          {"reason_code", textOrNull(end.reasonCode)},
           {"exit_code", end.exitCode}});
     engine_ = nullptr;  // nothing more to follow
 }

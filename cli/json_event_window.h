@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// `download --json`: the window operations as JSON events, one object per
+// `download --json`: the engine's reports as JSON events, one object per
 // line on stdout, each with its port: `start`, `status` (the status line as
 // the window shows it), `progress` (at each block and at least once a second
 // in between) and `end` (the outcome, its message and the exit code). The
@@ -33,13 +33,14 @@ public:
     void refresh() override;
     // Human text: on the error stream, out of the events' way.
     void report(const std::string& text) override;
-    void ended(const PortEnd& end, const std::string& reason) override;
+    // The `end` event, once the command has the port's last word.
+    void finished(const RunEnd& end) override;
 
-    void setStatusText(const std::string& text) override;
-    void setProgressRange(std::uint32_t high) override;
-    void setProgressPosition(std::uint32_t position) override;
-    // Kept for the end event and answered OK.
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
+    void statusText(const std::string& text) override;
+    void progress(const ProgressReport& report) override;
+    // The end event waits for the command's finish (the virtual device's
+    // verdict can still change its exit code).
+    void ended(const RunEnd&) override {}
 
 private:
     // The caller holds mutex_. A `latestOnly` event (progress) may be
@@ -58,10 +59,8 @@ private:
     std::string lastStatus_;
     // The boot path's bar counts the boot section first, then starts again
     // for the sections: the events count both in one total.
-    int rangesSet_ = 0;
+    ProgressPhase phase_ = ProgressPhase::Boot;
     std::uint32_t position_ = 0;
-    std::string lastMessage_;
-    std::string lastDetail_;
 };
 
 }  // namespace tavrin::cli

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_signals.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/terminal.h"
 #include "tavrin_version.h"
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // CLI11 reads /x as an option on Windows; here it is a path (/tmp/a.zpr).
     app.allow_windows_style_options(false);
-    int exitCode = tavrin::cli::kExitOk;
+    int exitCode = tavrin::kExitOk;
     tavrin::cli::AddInfoCommand(app, exitCode);
     tavrin::cli::AddPackCommand(app, exitCode);
     tavrin::cli::AddPortsCommand(app, exitCode);
@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
-        if (tavrin::cli::StopSignalPending()) return tavrin::cli::kExitCancelled;
-        return code == 0 ? tavrin::cli::kExitOk : tavrin::cli::kExitUsage;
+        if (tavrin::cli::StopSignalPending()) return tavrin::kExitCancelled;
+        return code == 0 ? tavrin::kExitOk : tavrin::kExitUsage;
     }
     // A signal no command took (it came as the work ended) still tells.
-    if (tavrin::cli::StopSignalPending() && exitCode == tavrin::cli::kExitOk) return tavrin::cli::kExitCancelled;
+    if (tavrin::cli::StopSignalPending() && exitCode == tavrin::kExitOk) return tavrin::kExitCancelled;
     return exitCode;
 }

@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_signals.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/pack_image.h"
 #include "text/shown_text.h"
 

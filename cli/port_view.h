@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One port's output during `download`: the window operations the engine
-// calls, and what the command adds around them. The console's lines and the
+// One port's output during `download`: the reports the engine sends, and
+// what the command adds around them. The console's lines and the
 // JSON events (`--json`) are the two kinds; both write through the one
 // display, a whole line at a time.
 
@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "cli/port_outcome.h"
 #include "engine/download_plan.h"
 #include "engine/download_engine.h"
 #include "engine/window_operations.h"
@@ -22,15 +21,8 @@ inline constexpr std::chrono::milliseconds kRefreshPeriod{250};
 
 class PortView : public WindowOperations {
 public:
-    // `portName` is what the port list would have selected.
+    // `portName` is the port the engine opens.
     explicit PortView(std::string portName) : portName_(std::move(portName)) {}
-
-    // The command line has no buttons and no port list but the one port.
-    void enableDownloadButton(bool) override {}
-    void setDownloadButtonText(const std::string&) override {}
-    void enableQuitButton(bool) override {}
-    void enablePortList(bool) override {}
-    std::optional<std::string> selectedPortText() override { return portName_; }
 
     // The image as this port's engine checked it. For a loaded image the view
     // follows the download of `plan` by `engine` from now on.
@@ -42,9 +34,9 @@ public:
     // Text about the port that is no part of the download's progress: the
     // virtual device's verdict.
     virtual void report(const std::string& text) = 0;
-    // The port is done. `reason` says why when no message box has (an image
-    // refused before the start).
-    virtual void ended(const PortEnd& end, const std::string& reason) = 0;
+    // The port is done: how its run ended (its exit code moved by the
+    // virtual device's verdict), or how its start was refused.
+    virtual void finished(const RunEnd& end) = 0;
 
 protected:
     const std::string& portName() const { return portName_; }

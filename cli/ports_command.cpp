@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_signals.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/json_text.h"
 #include "cli/ports_report.h"
 

@@ -8,7 +8,7 @@
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/device_report.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/output_sink.h"
 #include "device/expected_firmware.h"
 #include "device/virtual_device.h"

@@ -7,9 +7,8 @@
 #include "cli/console_window.h"
 #include "cli/device_report.h"
 #include "cli/download_targets.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/output_sink.h"
-#include "cli/port_outcome.h"
 #include "engine/download_engine.h"
 #include "engine/manual_reset_event.h"
 #include "serial/system_serial_port.h"
@@ -42,15 +41,17 @@ int runTest(const TestOptions& o) {
     // The test code is one short write: a signal before it keeps it from
     // going out, one after it lets it finish.
     if (stop.isSet()) {
-        window.ended(CancelledEnd(), "");
+        window.finished(EndWithoutRun(RunKind::Test, Outcome::Cancelled));
         return kExitCancelled;
     }
-    const StartResult started = engine.StartTest();
-    // "Open CommPort Fail" and its reason went out as the message box.
-    if (started == StartResult::OpenFailed || started == StartResult::NoPort) return kExitOpenFailed;
-    if (started != StartResult::Started) return kExitUsage;
-    const DownloadOutcome outcome = engine.WaitUntilIdle();
-    int code = outcome == DownloadOutcome::Complete ? kExitOk : kExitWriteFailed;
+    const StartResult start = engine.StartTest(targets[0].portName);
+    if (!start.started) {
+        window.finished(start.refusal);
+        return start.refusal.exitCode;
+    }
+    const RunEnd end = engine.WaitUntilIdle();
+    window.finished(end);
+    int code = end.exitCode;
     if (targets[0].device) {
         device::VirtualDevice& dev = *targets[0].device;
         dev.waitForPackets(1, kGraceAfterEnd);

@@ -8,7 +8,8 @@ DownloadEngine::DownloadEngine(WindowOperations& window, SerialPort& port, Clock
     : window_(window), port_(port), clock_(clock) {}
 
 DownloadEngine::~DownloadEngine() {
-    // The window may already be going away: stop without touching it.
+    // Stops without a word to the front end, which may be going away; the
+    // worker still reports its end, and the front end must take it.
     stopping_ = true;
     port_.abortWrite();
     {
@@ -21,30 +22,37 @@ DownloadEngine::~DownloadEngine() {
 
 bool DownloadEngine::Initialise() { return record_.Initialise(); }
 
-DownloadOutcome DownloadEngine::WaitUntilIdle() {
-    std::unique_lock lock(idleMutex_);
-    idleChanged_.wait(lock, [this] { return !busy_.load(); });
-    return outcome_.load();
+RunEnd DownloadEngine::WaitUntilIdle() {
+    std::unique_lock lock(endMutex_);
+    idleChanged_.wait(lock, [this] { return endReported_; });
+    return end_;
 }
 
 std::string DownloadEngine::LastPortError() const {
     std::lock_guard lock(errorMutex_);
-    return lastPortError_;
+    return lastPortError_.reason;
 }
 
-void DownloadEngine::SetOutcome(DownloadOutcome outcome) {
-    // The first ending wins: a Cancel during a failure's message box stays a
-    // failure, a failure after Cancel stays a cancel.
-    DownloadOutcome running = DownloadOutcome::Running;
-    outcome_.compare_exchange_strong(running, outcome);
+bool DownloadEngine::SetEnd(RunEnd end) {
+    std::lock_guard lock(endMutex_);
+    if (outcome_ != Outcome::Running) return false;
+    outcome_ = end.outcome;
+    end_ = std::move(end);
+    return true;
 }
 
 void DownloadEngine::Status(const std::string& text) {
-    if (!stopping_) window_.setStatusText(text);
+    if (!stopping_) window_.statusText(text);
+}
+
+void DownloadEngine::ProgressRange(ProgressPhase phase, std::uint32_t total) {
+    phase_ = phase;
+    range_ = total;
 }
 
 void DownloadEngine::Progress(std::uint32_t position) {
-    if (!stopping_) window_.setProgressPosition(position);
+    (phase_ == ProgressPhase::Boot ? bootSent_ : mainSent_) = position;
+    if (!stopping_) window_.progress({phase_, position, range_});
 }
 
 }  // namespace tavrin

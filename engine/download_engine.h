@@ -2,8 +2,9 @@
 #pragma once
 // One downloader: the state record, the port session, the sequencer and the
 // worker, driven by the window (or the command line) through a small API.
-// The engine reaches the window only through WindowOperations, the port only
-// through SerialPort, and time only through Clock.
+// The engine tells its front end what happens through WindowOperations and
+// never waits for it; it reaches the port only through SerialPort, and time
+// only through Clock.
 
 #include <array>
 #include <atomic>
@@ -18,6 +19,7 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine_image_reader.h"
+#include "engine/run_end.h"
 #include "engine/state_record.h"
 #include "engine/window_operations.h"
 #include "image/block_walk.h"
@@ -26,27 +28,6 @@
 #include "serial/serial_port.h"
 
 namespace tavrin {
-
-// How a download or test that was started ended.
-enum class DownloadOutcome {
-    None,          // nothing started yet
-    Running,
-    Complete,      // "Download Complete!" (or the test code sent)
-    Cancelled,
-    OpenFailed,    // "Open CommPort Fail" at a reopen
-    WriteFailed,   // "Write CommPort Fail"
-    FileError,     // "文件出错": the image could not be read back or changed
-};
-
-enum class StartResult {
-    Started,
-    Busy,          // a worker is alive; nothing was done
-    NoPort,        // no port-list item selected ("Open CommPort Fail" shown)
-    OpenFailed,    // "Open CommPort Fail" shown
-    ThreadFailed,  // "Thread Fail" shown
-    NoImage,       // nothing loaded
-    ImageRefused,  // the image failed its re-check ("文件出错" shown)
-};
 
 // The worker's wait before a step: the state whose step comes next and when
 // the wait began (the end of the previous step's write). Progress displays
@@ -77,31 +58,26 @@ public:
     // starts without checking it again. Refused while busy.
     ImageLoad UseCheckedImage(const std::string& path, const ImageLoad& load);
 
-    // The Download button when idle: opens the selected port at S100E and
-    // starts the worker on the path the image needs.
-    StartResult StartDownload();
-    // The Test button: opens the selected port at S115O and sends the test code.
-    StartResult StartTest();
-    // The Download button while busy: asks "STOP?" and cancels on OK.
-    // Returns true when the download was cancelled.
-    bool RequestCancel();
-    // A confirmed Cancel: nothing more is sent, the port is closed, the window
-    // idle. Waits for a write or reopen in progress, never for the worker,
-    // which may itself be waiting for the window.
+    // Opens `port` at S100E and starts the worker on the path the loaded
+    // image needs; a refusal (no image, the port, the image's re-check, the
+    // thread) is returned, with nothing sent.
+    StartResult StartDownload(const std::string& port);
+    // Opens `port` at S115O and sends the test code.
+    StartResult StartTest(const std::string& port);
+    // Nothing more is sent and the port is given up; the run's end is
+    // reported as cancelled (unless it had ended already). Waits for a write
+    // or reopen in progress, never for the worker or a front end.
     void Cancel();
 
-    // A worker is alive (the window's busy state; not the port flag).
+    // A worker is alive.
     bool IsBusy() const { return busy_.load(); }
-    DownloadOutcome Outcome() const { return outcome_.load(); }
-    // Blocks until the worker has ended and returns how it ended.
-    DownloadOutcome WaitUntilIdle();
-    // Called on the worker's thread each time a worker has ended (IsBusy() is
-    // false by then), so a window can turn idle without polling. Set it before
-    // the first start; it must not block or call back into the engine.
-    void SetIdleListener(std::function<void()> listener) { idleListener_ = std::move(listener); }
+    Outcome CurrentOutcome() const { return outcome_.load(); }
+    // Blocks until the worker has ended and reported its end, and returns
+    // how the last run ended.
+    RunEnd WaitUntilIdle();
     // The worker's current or last wait; nullopt before the first download.
     std::optional<WorkerWait> CurrentWait() const;
-    // Why the last OpenPort failed (errno text), for the command line.
+    // Why the last port operation failed (the OS's words).
     std::string LastPortError() const;
 
     StateRecord& record() { return record_; }
@@ -113,7 +89,6 @@ public:
     void ClosePortSession();
     void DownloadStep();
     int DownloadWorker();
-    void FinishDownload();
 
 private:
     // What became of a step's port work.
@@ -126,12 +101,12 @@ private:
     // The port has gone: the worker ends the download at once.
     void PortLost();
 
-    // The selected port; nullopt (after "Open CommPort Fail") when none is.
-    std::optional<std::string> SelectedPortOrComplain();
     // Claims the port for the whole run, opens its first session and raises
-    // the session flag; on failure shows "Open CommPort Fail" and leaves the
-    // flag down and the port unclaimed.
-    bool OpenFirstSession(const std::string& port, const LineSetting& setting);
+    // the session flag; on failure returns the refusal and leaves the flag
+    // down and the port unclaimed.
+    std::optional<RunEnd> OpenFirstSession(RunKind kind, const std::string& port, const LineSetting& setting);
+    // The end a failed port operation makes, with the port's reason.
+    RunEnd PortFailure(RunKind kind, Outcome outcome, const char* message) const;
     // Closes the session and gives the port up; the caller holds portMutex_.
     void ReleasePortLocked();
 
@@ -156,18 +131,19 @@ private:
     void StepBlockPhase();
     void StepEntryBreak();
 
-    // Ends a download (or test) that failed: closes the session, shows
-    // `message`, and puts the window back to idle.
-    void EndDownload(DownloadOutcome outcome, const char* message, const std::string& detail = {});
-    // The window as it is between downloads: Download enabled and named so
-    // (when the run was a download), Quit and the port list enabled.
-    void BackToIdle(bool downloadButton);
+    // Ends a run that failed: closes the session and keeps `end` for the
+    // report (unless the run had ended already).
+    void EndDownload(RunEnd end);
+    void EndDownload(Outcome outcome, const char* message, const std::string& reason = {});
     int SendTestCode();
     void WorkerMain();
-    bool StartWorker();
-    bool CancelRunning();
-    void SetOutcome(DownloadOutcome outcome);
+    std::optional<RunEnd> StartWorker(RunKind kind);
+    // The first ending wins: a failure after Cancel stays a cancel, a Cancel
+    // after a failure stays the failure.
+    bool SetEnd(RunEnd end);
     void Status(const std::string& text);
+    // A phase's bar starts over at `total` (reported with the next Progress).
+    void ProgressRange(ProgressPhase phase, std::uint32_t total);
     void Progress(std::uint32_t position);
 
     WindowOperations& window_;
@@ -175,11 +151,11 @@ private:
     Clock& clock_;
     StateRecord record_;
     std::atomic<bool> busy_{false};
-    std::atomic<DownloadOutcome> outcome_{DownloadOutcome::None};
+    std::atomic<Outcome> outcome_{Outcome::None};
     mutable std::mutex portMutex_;  // one step's port work, or Cancel's close
     // Set by Cancel: from then on the worker's port work does nothing.
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> testRun_{false};  // the worker sends the test code only
+    std::atomic<RunKind> runKind_{RunKind::Download};
     // Set by the receive watcher when the port hung up; it also sets the stop
     // event, so the worker ends the download at once as a write failure.
     std::atomic<bool> portLost_{false};
@@ -187,12 +163,21 @@ private:
     mutable std::mutex waitMutex_;
     std::optional<WorkerWait> wait_;
 
+    // Why the last port operation failed, and its portable cause.
     mutable std::mutex errorMutex_;
-    std::string lastPortError_;
+    PortResult lastPortError_;
 
-    std::mutex idleMutex_;
+    // How the running or last run ended; outcome_ is its outcome.
+    mutable std::mutex endMutex_;
+    RunEnd end_;
+    bool endReported_ = true;  // the last worker has reported its end
     std::condition_variable idleChanged_;
-    std::function<void()> idleListener_;
+    // The phase the bar counts and what each phase has sent, for the end's
+    // byte count; worker thread only.
+    ProgressPhase phase_ = ProgressPhase::Main;
+    std::uint32_t range_ = 0;
+    std::uint64_t bootSent_ = 0;
+    std::uint64_t mainSent_ = 0;
 
     bool imageLoaded_ = false;       // window thread only
     // Set by UseCheckedImage: the next start needs no check of its own.

@@ -1,37 +1,54 @@
 // SPDX-License-Identifier: MIT
-// DownloadEngine, the window's side: Start, Test and Cancel.
+// DownloadEngine, the front end's side: start a download or a test, cancel.
 #include <system_error>
 
 #include "engine/download_engine.h"
-#include "protocol/download_states.h"
+#include "engine/exit_codes.h"
 #include "engine/message_texts.h"
+#include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
 
 namespace tavrin {
 
-bool DownloadEngine::StartWorker() {
+std::optional<RunEnd> DownloadEngine::StartWorker(RunKind kind) {
     if (record_.m_pWorker.joinable()) record_.m_pWorker.join();  // a worker that has ended
     record_.m_hStopEvent.reset();
-    outcome_ = DownloadOutcome::Running;
-    busy_ = true;
+    runKind_ = kind;
+    {
+        std::lock_guard lock(endMutex_);
+        end_ = RunEnd{};
+        end_.kind = kind;
+        outcome_ = Outcome::Running;
+        busy_ = true;
+        endReported_ = false;
+    }
     try {
         record_.m_pWorker = std::thread([this] { WorkerMain(); });
-    } catch (const std::system_error&) {
-        std::lock_guard lock(idleMutex_);
-        busy_ = false;
-        outcome_ = DownloadOutcome::None;
-        return false;
+    } catch (const std::system_error& e) {
+        {
+            std::lock_guard lock(endMutex_);
+            busy_ = false;
+            endReported_ = true;
+            outcome_ = Outcome::None;
+        }
+        {
+            std::lock_guard lock(portMutex_);
+            ReleasePortLocked();
+        }
+        return EndWithoutRun(kind, Outcome::ThreadFailed, e.what());
     }
-    return true;
+    return std::nullopt;
 }
 
-std::optional<std::string> DownloadEngine::SelectedPortOrComplain() {
-    std::optional<std::string> port = window_.selectedPortText();
-    if (!port) window_.messageBox(text::kOpenFail, MessageButtons::Ok, "No port is selected.");
-    return port;
+RunEnd DownloadEngine::PortFailure(RunKind kind, Outcome outcome, const char* message) const {
+    RunEnd end = EndWithoutRun(kind, outcome, LastPortError());
+    end.message = message;
+    end.exitCode = outcome == Outcome::OpenFailed ? kExitOpenFailed : kExitWriteFailed;
+    return end;
 }
 
-bool DownloadEngine::OpenFirstSession(const std::string& port, const LineSetting& setting) {
+std::optional<RunEnd> DownloadEngine::OpenFirstSession(RunKind kind, const std::string& port,
+                                                      const LineSetting& setting) {
     record_.m_strPort = port;
     record_.m_bRunning = 1;
     bool opened = false;
@@ -42,26 +59,25 @@ bool DownloadEngine::OpenFirstSession(const std::string& port, const LineSetting
         PortResult claimed = port_.claim(record_.m_strPort);
         if (!claimed) {
             std::lock_guard errorLock(errorMutex_);
-            lastPortError_ = claimed.reason;
+            lastPortError_ = std::move(claimed);
         } else {
             opened = OpenPortLocked(record_.m_strPort, setting);
             if (!opened) port_.release();
         }
     }
-    if (!opened) {
-        window_.messageBox(text::kOpenFail, MessageButtons::Ok, LastPortError());
-        record_.m_bRunning = 0;
-    }
-    return opened;
+    if (opened) return std::nullopt;
+    record_.m_bRunning = 0;
+    return PortFailure(kind, Outcome::OpenFailed, text::kOpenFail);
 }
 
-StartResult DownloadEngine::StartDownload() {
+StartResult DownloadEngine::StartDownload(const std::string& port) {
     StateRecord& r = record_;
-    if (busy_) return StartResult::Busy;
-    if (!imageLoaded_) return StartResult::NoImage;
-
-    const std::optional<std::string> port = SelectedPortOrComplain();
-    if (!port) return StartResult::NoPort;
+    if (busy_) return StartResult::Refused(EndWithoutRun(RunKind::Download, Outcome::ThreadFailed, "a download is running"));
+    if (!imageLoaded_) return StartResult::Refused(EndWithoutRun(RunKind::Download, Outcome::FileError, "no image is loaded"));
+    if (port.empty()) {
+        RunEnd refusal = EndWithoutRun(RunKind::Download, Outcome::OpenFailed, "No port is selected.");
+        return StartResult::Refused(std::move(refusal));
+    }
 
     // Send only what was checked: unless the caller has just checked it, the
     // file must still load and hold what it held when it was loaded (the
@@ -70,13 +86,16 @@ StartResult DownloadEngine::StartDownload() {
         const ImageLoad check = LoadImage(r.m_strImagePath);
         if (check.status != LoadStatus::Loaded || check.header.bytes != r.m_header.bytes || !check.fingerprints ||
             !fingerprints_ || !(*check.fingerprints == *fingerprints_)) {
-            window_.messageBox(text::kFileError, MessageButtons::Ok);
-            return StartResult::ImageRefused;
+            const std::string why = check.status != LoadStatus::Loaded
+                                        ? check.reason
+                                        : std::string("the image has changed since it was opened");
+            return StartResult::Refused(EndWithoutRun(RunKind::Download, Outcome::FileError, why));
         }
     }
     imageCheckedForStart_ = false;
 
-    if (!OpenFirstSession(*port, S100E)) return StartResult::OpenFailed;
+    if (std::optional<RunEnd> refusal = OpenFirstSession(RunKind::Download, port, S100E))
+        return StartResult::Refused(std::move(*refusal));
     {
         // The last run's wait is over: until this run's worker waits, the
         // time left is the whole estimate.
@@ -86,62 +105,28 @@ StartResult DownloadEngine::StartDownload() {
     r.m_nState = r.m_bHasBoot ? state::kBootErase : r.m_bFamilyMatch ? state::kEntryBreak : state::kSignature;
     r.m_nSection = 0;
     r.m_nSentInSection = 0;
-
-    // The window turns busy before the worker runs: a worker that ends at
-    // once must find it busy to put it back to idle.
-    window_.setDownloadButtonText(text::kCancelCaption);
-    window_.enableQuitButton(false);
-    window_.enablePortList(false);
-    testRun_ = false;
-    if (!StartWorker()) {
-        {
-            std::lock_guard lock(portMutex_);
-            ReleasePortLocked();
-        }
-        BackToIdle(true);
-        window_.messageBox(text::kThreadFail, MessageButtons::Ok);
-        return StartResult::ThreadFailed;
-    }
-    return StartResult::Started;
+    if (std::optional<RunEnd> refusal = StartWorker(RunKind::Download)) return StartResult::Refused(std::move(*refusal));
+    return StartResult::Started();
 }
 
-StartResult DownloadEngine::StartTest() {
-    StateRecord& r = record_;
-    if (busy_) return StartResult::Busy;
-    const std::optional<std::string> port = SelectedPortOrComplain();
-    if (!port) return StartResult::NoPort;
-    if (!OpenFirstSession(*port, S115O)) return StartResult::OpenFailed;
-    r.m_nState = state::kTestCode;
-    testRun_ = true;
-    if (!StartWorker()) {
-        {
-            std::lock_guard lock(portMutex_);
-            ReleasePortLocked();
-        }
-        window_.messageBox(text::kThreadFail, MessageButtons::Ok);
-        return StartResult::ThreadFailed;
-    }
-    return StartResult::Started;
+StartResult DownloadEngine::StartTest(const std::string& port) {
+    if (busy_) return StartResult::Refused(EndWithoutRun(RunKind::Test, Outcome::ThreadFailed, "a download is running"));
+    if (port.empty()) return StartResult::Refused(EndWithoutRun(RunKind::Test, Outcome::OpenFailed, "No port is selected."));
+    if (std::optional<RunEnd> refusal = OpenFirstSession(RunKind::Test, port, S115O))
+        return StartResult::Refused(std::move(*refusal));
+    record_.m_nState = state::kTestCode;
+    if (std::optional<RunEnd> refusal = StartWorker(RunKind::Test)) return StartResult::Refused(std::move(*refusal));
+    return StartResult::Started();
 }
 
-bool DownloadEngine::RequestCancel() {
-    if (!busy_) return false;
-    if (window_.messageBox(text::kStopQuestion, MessageButtons::OkCancel) != MessageAnswer::Ok) return false;
-    return CancelRunning();
-}
-
-void DownloadEngine::Cancel() { CancelRunning(); }
-
-bool DownloadEngine::CancelRunning() {
-    if (!busy_) return false;
-    const bool test = testRun_;
+void DownloadEngine::Cancel() {
+    if (!busy_) return;
     // Raised before taking the lock: the worker may take it again right
     // after the port work it is doing now, and must find the flag then.
     stopping_ = true;
     // A write under way ends now instead of at its timeout, so Cancel does
     // not wait behind a port that stopped draining.
     port_.abortWrite();
-    if (!test) window_.enableDownloadButton(false);
     {
         // Waits for a step's port work in progress; after this the worker
         // sends nothing more.
@@ -150,14 +135,11 @@ bool DownloadEngine::CancelRunning() {
         record_.m_hRxGate.set();
         port_.wake();
         if (record_.m_pWatcher.joinable()) record_.m_pWatcher.join();
-        // Before the stop: the worker ends at it, and whoever waits for the
-        // end must find the outcome.
-        SetOutcome(DownloadOutcome::Cancelled);
+        // Before the stop: the worker ends at it and reports this end.
+        SetEnd(EndWithoutRun(runKind_, Outcome::Cancelled));
         record_.m_hStopEvent.set();
         port_.release();
     }
-    BackToIdle(!test);
-    return true;
 }
 
 }  // namespace tavrin

@@ -33,7 +33,7 @@ bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetti
     PortResult opened = port_.open(portName, setting);
     if (!opened) {
         std::lock_guard lock(errorMutex_);
-        lastPortError_ = opened.reason;
+        lastPortError_ = std::move(opened);
         return false;
     }
     try {
@@ -41,7 +41,7 @@ bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetti
     } catch (const std::system_error& e) {
         port_.close();
         std::lock_guard lock(errorMutex_);
-        lastPortError_ = std::string("cannot start the receive watcher: ") + e.what();
+        lastPortError_ = PortResult::failure(e.code().value(), std::string("cannot start the receive watcher: ") + e.what());
         return false;
     }
     return true;

@@ -35,7 +35,7 @@ int DownloadEngine::RxWatcherThread() {
                 return -1;
             }
             record_.m_hRxGate.reset();
-            window_.notifyDataArrived();
+            window_.dataArrived();
         } else {
             switch (port_.waitForInput()) {
                 case InputWait::DataArrived:

@@ -25,7 +25,7 @@ DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
         if (!opened) record_.m_bRunning = 0;
     }
     if (opened) return PortWork::Done;
-    EndDownload(DownloadOutcome::OpenFailed, text::kOpenFail, LastPortError());
+    EndDownload(Outcome::OpenFailed, text::kOpenFail, LastPortError());
     return PortWork::Ended;
 }
 
@@ -41,7 +41,7 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
     if (written == count) return PortWork::Done;
     // A write that Cancel cut short is the cancel, not a failing port.
     if (stopping_) return PortWork::Stopped;
-    EndDownload(DownloadOutcome::WriteFailed, text::kWriteFail);
+    EndDownload(Outcome::WriteFailed, text::kWriteFail);
     return PortWork::Ended;
 }
 
@@ -52,7 +52,7 @@ std::optional<CheckedSpan> DownloadEngine::SpanOf(const BlockStep& step) const {
 
 DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<CheckedSpan>& span, std::uint8_t* out) {
     if (!span) {
-        EndDownload(DownloadOutcome::FileError, text::kFileError);
+        EndDownload(Outcome::FileError, text::kFileError);
         return ImageBytes::Ended;
     }
     // Bytes read ahead were held to the same fingerprint when they were read.
@@ -78,7 +78,7 @@ DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<Checked
         case ImageRead::Short:
         case ImageRead::Changed: break;
     }
-    EndDownload(DownloadOutcome::FileError, text::kFileError);
+    EndDownload(Outcome::FileError, text::kFileError);
     return ImageBytes::Ended;
 }
 
@@ -112,7 +112,7 @@ void DownloadEngine::DownloadStep() {
             r.m_nBootLength = bootLength;
             // The bar follows the boot blocks; the Size step sets the main range.
             r.m_nTotalSent = 0;
-            if (!stopping_) window_.setProgressRange(bootLength);
+            ProgressRange(ProgressPhase::Boot, bootLength);
             Progress(0);
             return;
         }
@@ -183,7 +183,7 @@ void DownloadEngine::DownloadStep() {
             r.m_nSentInSection = 0;
             r.m_nTotalSent = 0;
             r.m_nState = state::kStart;
-            if (!stopping_) window_.setProgressRange(total);
+            ProgressRange(ProgressPhase::Main, total);
             Progress(0);
             return;
         }
@@ -262,7 +262,7 @@ void DownloadEngine::StepBlockPhase() {
     }
     if (step.kind == BlockStepKind::OffTable || r.m_nState >= state::kEntryBreak) {
         // Past the table, or the state word has no room for more block steps.
-        EndDownload(DownloadOutcome::FileError, text::kFileError);
+        EndDownload(Outcome::FileError, text::kFileError);
         return;
     }
 

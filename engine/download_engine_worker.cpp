@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // DownloadEngine: the worker that paces a download, and how one ends.
 #include "engine/download_engine.h"
-#include "protocol/download_states.h"
+#include "engine/exit_codes.h"
 #include "engine/message_texts.h"
+#include "protocol/download_states.h"
 #include "protocol/packets.h"
 
 namespace tavrin {
@@ -14,16 +15,32 @@ void DownloadEngine::WorkerMain() {
         std::lock_guard lock(portMutex_);
         ReleasePortLocked();
     }
+    RunEnd end;
     {
-        std::lock_guard lock(idleMutex_);
+        std::lock_guard lock(endMutex_);
+        if (outcome_ == Outcome::Running) {
+            // The worker stopped without an ending of its own (the stop event
+            // with nobody cancelling): nothing more was sent.
+            end_ = EndWithoutRun(runKind_, Outcome::Cancelled);
+            outcome_ = Outcome::Cancelled;
+        }
+        end_.bytesSent = bootSent_ + mainSent_;
+        end = end_;
         busy_ = false;
     }
+    // Once the engine is idle: whoever hears it may start the next run.
+    window_.ended(end);
+    {
+        std::lock_guard lock(endMutex_);
+        endReported_ = true;
+    }
     idleChanged_.notify_all();
-    if (idleListener_) idleListener_();
 }
 
 int DownloadEngine::DownloadWorker() {
     StateRecord& r = record_;
+    phase_ = ProgressPhase::Main;
+    bootSent_ = mainSent_ = 0;
     if (r.m_nState == state::kTestCode) return SendTestCode();
 
     ended_ = false;
@@ -50,7 +67,7 @@ int DownloadEngine::DownloadWorker() {
                     r.m_hStopEvent.reset();
                     continue;
                 }
-                EndDownload(DownloadOutcome::WriteFailed, text::kWriteFail);
+                EndDownload(Outcome::WriteFailed, text::kWriteFail);
                 return 0;
             }
             r.m_hStopEvent.reset();
@@ -63,8 +80,13 @@ int DownloadEngine::DownloadWorker() {
         }
         if (r.m_nState == state::kFinished) {
             Status(text::kDownloadComplete);
-            FinishDownload();
-            SetOutcome(DownloadOutcome::Complete);
+            ClosePortSession();
+            RunEnd end;
+            end.kind = RunKind::Download;
+            end.outcome = Outcome::Complete;
+            end.message = text::kDownloadComplete;
+            end.exitCode = kExitOk;
+            SetEnd(std::move(end));
             return 0;
         }
         stepWrote_ = false;
@@ -80,41 +102,34 @@ std::optional<WorkerWait> DownloadEngine::CurrentWait() const {
     return wait_;
 }
 
-void DownloadEngine::FinishDownload() {
-    window_.enableDownloadButton(false);
-    ClosePortSession();
-    BackToIdle(true);
-}
-
-void DownloadEngine::BackToIdle(bool downloadButton) {
-    if (downloadButton) {
-        window_.enableDownloadButton(true);
-        window_.setDownloadButtonText(text::kDownloadCaption);
-    }
-    window_.enableQuitButton(true);
-    window_.enablePortList(true);
-}
-
 int DownloadEngine::SendTestCode() {
     std::uint8_t packet[kPacketBufferSize];
     if (Send(packet, BuildTestCode(packet)) != PortWork::Done) return 0;
     Status(text::kTestCodeSent);
     ClosePortSession();
-    window_.enablePortList(true);
-    SetOutcome(DownloadOutcome::Complete);
+    RunEnd end;
+    end.kind = RunKind::Test;
+    end.outcome = Outcome::Complete;
+    end.message = text::kTestCodeSent;
+    end.exitCode = kExitOk;
+    SetEnd(std::move(end));
     return 0;
 }
 
-void DownloadEngine::EndDownload(DownloadOutcome outcome, const char* message, const std::string& detail) {
+void DownloadEngine::EndDownload(Outcome outcome, const char* message, const std::string& reason) {
+    RunEnd end = EndWithoutRun(runKind_, outcome, reason);
+    end.message = message;
+    // Once the run has begun, a file error is the image gone or changed
+    // under it, not an image refused before anything was sent.
+    end.exitCode = outcome == Outcome::OpenFailed ? kExitOpenFailed : kExitWriteFailed;
+    EndDownload(std::move(end));
+}
+
+void DownloadEngine::EndDownload(RunEnd end) {
     ended_ = true;
-    SetOutcome(outcome);
-    {
-        std::lock_guard lock(portMutex_);
-        ClosePortSessionLocked();
-    }
-    if (stopping_) return;  // Cancel has already put the window back
-    window_.messageBox(message, MessageButtons::Ok, detail);
-    BackToIdle(!testRun_);
+    SetEnd(std::move(end));
+    std::lock_guard lock(portMutex_);
+    ClosePortSessionLocked();
 }
 
 }  // namespace tavrin

@@ -10,16 +10,10 @@
 namespace tavrin {
 
 void ProgressBarModel::beginStart(const DownloadPlan& plan) {
-    beforeStart_ = shown_;
     shown_ = {plan.downloadTotal, 0, true};
     plan_ = plan;
     engine_ = nullptr;
     counting_ = true;
-}
-
-void ProgressBarModel::undoStart() {
-    shown_ = beforeStart_;
-    counting_ = false;
 }
 
 void ProgressBarModel::follow(const DownloadPlan& plan, const DownloadEngine& engine) {

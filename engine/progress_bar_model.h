@@ -18,15 +18,13 @@ public:
     // `clock` is the engine's: the time left runs on the download's time.
     explicit ProgressBarModel(Clock& clock) : clock_(clock) {}
 
-    // The engine's window operations.
+    // The engine's progress reports.
     void setRange(std::uint32_t high) { shown_.range = high; }
     void setPosition(std::uint32_t position) { shown_.position = position; }
 
     // A download is about to start: the bar starts over, empty, with the
     // image's range and the whole download's time left.
     void beginStart(const DownloadPlan& plan);
-    // The start was refused: the bar as it was before.
-    void undoStart();
     // The download runs: the time left counts down through the worker's waits.
     void follow(const DownloadPlan& plan, const DownloadEngine& engine);
     // The download ended: the time left goes; a complete download fills the
@@ -53,7 +51,6 @@ private:
 
     Clock& clock_;
     Shown shown_;
-    Shown beforeStart_;
     bool counting_ = false;
     DownloadPlan plan_;
     const DownloadEngine* engine_ = nullptr;

@@ -1,40 +1,40 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Everything the engine may do to the window. The Qt dialog, the command line
-// and the tests each implement it. Every operation may be called from any
-// thread and returns once the change has been taken.
+// What the engine tells its front end, one way: the status line, the
+// progress, and the end of each run. The engine calls these on its own
+// threads and never waits for an answer: each front end takes the report and
+// returns at once (posting it to its own thread, or to its output queue).
+// Whatever a window shows or asks is its own business.
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "engine/run_end.h"
 
 namespace tavrin {
 
-enum class MessageButtons { Ok, OkCancel };
-enum class MessageAnswer { Ok, Cancel };
+// A boot image is sent in two phases, each with a bar of its own: the boot
+// section, then the sections.
+enum class ProgressPhase { Boot, Main };
+
+struct ProgressReport {
+    ProgressPhase phase = ProgressPhase::Main;
+    std::uint32_t sent = 0;   // bytes of this phase sent so far
+    std::uint32_t total = 0;  // the phase's range (the main one counts the section table too)
+};
 
 class WindowOperations {
 public:
     virtual ~WindowOperations() = default;
 
-    virtual void setStatusText(const std::string& text) = 0;
-    virtual void setProgressRange(std::uint32_t high) = 0;   // low end is always 0
-    virtual void setProgressPosition(std::uint32_t position) = 0;
-    virtual void enableDownloadButton(bool enabled) = 0;
-    virtual void setDownloadButtonText(const std::string& text) = 0;
-    virtual void enableQuitButton(bool enabled) = 0;
-    virtual void enablePortList(bool enabled) = 0;
-    // Text of the selected port-list item; nullopt when no item is selected.
-    virtual std::optional<std::string> selectedPortText() = 0;
-    // Modal message box with the application's name as caption; blocks the
-    // calling thread until answered. `detail`, when not empty, says why,
-    // under the text (the text itself is the program's fixed message).
-    virtual MessageAnswer messageBox(const std::string& text, MessageButtons buttons,
-                                     const std::string& detail = {}) = 0;
-    // Bytes arrived on the port (or its session closed). The window ignores it.
-    // Called on the receive watcher, which a closing session joins while it
-    // holds the port: it must return without waiting for another thread.
-    virtual void notifyDataArrived() {}
+    virtual void statusText(const std::string& text) = 0;
+    virtual void progress(const ProgressReport& report) = 0;
+    // Exactly once for every run that started, after its last status and
+    // progress, once the port is given up.
+    virtual void ended(const RunEnd& end) = 0;
+    // Bytes arrived on the port (or its session closed). Called on the receive
+    // watcher, which a closing session joins while it holds the port.
+    virtual void dataArrived() {}
 };
 
 }  // namespace tavrin

@@ -11,17 +11,14 @@
 #include "winapp/message_box_windows.h"
 #include "winapp/progress_bar_windows.h"
 #include "winapp/resource.h"
-#include "winapp/serve_while_waiting_windows.h"
 #include "winapp/wide_text_windows.h"
 
 namespace tavrin {
 
 namespace {
 
-// A window operation from another thread: lParam points to the change.
-constexpr UINT kCallOnWindowThread = WM_APP + 1;
-// Posted by the worker's thread when the engine has turned idle.
-constexpr UINT kEngineIdle = WM_APP + 2;
+// Something was posted for the window's thread to run.
+constexpr UINT kRunPosted = WM_APP + 1;
 
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
@@ -81,7 +78,6 @@ CtavrinDlg::~CtavrinDlg() {
 bool CtavrinDlg::Create() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
-    m_dwThread = ::GetCurrentThreadId();
     return ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(IDD_MAIN), nullptr, DialogProc,
                                 reinterpret_cast<LPARAM>(this)) != nullptr;
 }
@@ -120,11 +116,8 @@ INT_PTR CALLBACK CtavrinDlg::DialogProc(HWND window, UINT message, WPARAM wParam
 
 INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kCallOnWindowThread:
-            (*reinterpret_cast<const std::function<void()>*>(lParam))();
-            return TRUE;
-        case kEngineIdle:
-            m_pController->CheckIdle();
+        case kRunPosted:
+            RunPosted();
             return TRUE;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
@@ -236,18 +229,28 @@ void CtavrinDlg::Close(int result) {
     ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the loop that waits for the close
 }
 
-void CtavrinDlg::runOnWindowThread(const std::function<void()>& change) {
-    if (::GetCurrentThreadId() == m_dwThread || !m_hWnd) {
-        change();
-        return;
+void CtavrinDlg::post(std::function<void()> change) {
+    {
+        std::lock_guard lock(m_postedMutex);
+        m_posted.push_back(std::move(change));
     }
-    ::SendMessageW(m_hWnd, kCallOnWindowThread, 0, reinterpret_cast<LPARAM>(&change));
+    // Before the window exists the first message after it runs them.
+    if (m_hWnd) ::PostMessageW(m_hWnd, kRunPosted, 0, 0);
 }
 
-void CtavrinDlg::runWhileServing(const std::function<void()>& call) { RunWhileServingWindow(call); }
-
-void CtavrinDlg::postIdleCheck() {
-    if (m_hWnd) ::PostMessageW(m_hWnd, kEngineIdle, 0, 0);
+void CtavrinDlg::RunPosted() {
+    // One at a time: a change may show a box, whose loop runs the next ones
+    // in their order.
+    for (;;) {
+        std::function<void()> change;
+        {
+            std::lock_guard lock(m_postedMutex);
+            if (m_posted.empty()) return;
+            change = std::move(m_posted.front());
+            m_posted.pop_front();
+        }
+        change();
+    }
 }
 
 void CtavrinDlg::enableControl(Control control, bool enabled) {

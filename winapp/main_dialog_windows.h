@@ -8,14 +8,15 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
-#include "engine/window_operations.h"
 #include "window/window_controller.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
@@ -94,9 +95,9 @@ private:
     void Close(int result);
 
     // WindowView
-    void runOnWindowThread(const std::function<void()>& change) override;
-    void runWhileServing(const std::function<void()>& call) override;
-    void postIdleCheck() override;
+    void post(std::function<void()> change) override;
+    // Runs what was posted, in order, on the window's thread.
+    void RunPosted();
     void enableControl(Control control, bool enabled) override;
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;
@@ -113,7 +114,10 @@ private:
 
     DialogServices m_services;
     HWND m_hWnd = nullptr;
-    DWORD m_dwThread = 0;
+    // Changes posted from other threads; each posting also posts a message
+    // that wakes the window's loop to run them.
+    std::mutex m_postedMutex;
+    std::deque<std::function<void()>> m_posted;
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
     bool m_bClosed = false;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/window_operations.h"
+#include "window/window_view.h"
 
 namespace tavrin {
 

@@ -1,33 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "window/window_controller.h"
 
+#include "engine/download_plan.h"
 #include "engine/message_texts.h"
 #include "text/shown_text.h"
 
 namespace tavrin {
 
 WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock)
-    : view_(view), progress_(clock), engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {
-    // The worker's thread reports its end; the window turns idle on its own thread.
-    engine_->SetIdleListener([this] { view_.postIdleCheck(); });
-}
+    : view_(view), progress_(clock), engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {}
 
 WindowController::~WindowController() { Shutdown(); }
 
 void WindowController::Shutdown() {
     if (!engine_) return;
-    // From here the window's thread sees no engine (an idle check served
-    // meanwhile does nothing) and the bar's text no longer asks it for the
-    // time left; the engine is stopped and ended on the helper thread alone.
+    // From here the window's thread sees no engine: reports still in the
+    // window's queue find nothing to do, and the bar's text no longer asks
+    // for the time left.
     view_.runCountdown(false);
     progress_.end(false);
     std::unique_ptr<DownloadEngine> engine = std::move(engine_);
-    // The engine's threads may be waiting for the window: serve them while
-    // the engine stops and joins them.
-    CallEngine([&engine] {
-        if (engine->IsBusy()) engine->Cancel();
-        engine.reset();
-    });
+    if (engine->IsBusy()) engine->Cancel();
+    engine.reset();  // joins the worker, which waits for nobody
 }
 
 bool WindowController::Initialise() {
@@ -37,7 +31,7 @@ bool WindowController::Initialise() {
 
 void WindowController::OnBnClickedOpen() {
     // The running download reads its image afresh at every step.
-    if (engine_->IsBusy()) return;
+    if (state_ != WindowState::Idle) return;
     const std::string path = view_.chooseImageFile();
     if (path.empty()) return;
     const ImageLoad load = engine_->LoadImageFile(path);
@@ -56,75 +50,129 @@ void WindowController::OnBnClickedOpen() {
             break;
         case LoadStatus::ChecksumMismatch:
         case LoadStatus::Invalid:
-            messageBox(text::kFileError, MessageButtons::Ok);
+            view_.showMessage(text::kFileError, MessageButtons::Ok, {});
             break;
     }
 }
 
 void WindowController::OnBnClickedDownload() {
-    if (engine_->IsBusy()) {
-        CallEngine([this] { engine_->RequestCancel(); });
-        CheckIdle();
+    if (state_ == WindowState::Busy && runKind_ == RunKind::Download) {
+        AskToStop();
+        return;
+    }
+    if (state_ != WindowState::Idle) return;
+    const std::optional<std::string> port = view_.selectedPortText();
+    if (!port) {
+        ShowRefusal(EndWithoutRun(RunKind::Download, Outcome::OpenFailed, "No port is selected."));
         return;
     }
     const StateRecord& record = engine_->record();
     const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
-    startingPlan_ = plan;
-    StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = engine_->StartDownload(); });
-    if (result != StartResult::Started) {
-        startingPlan_.reset();
+    const StartResult start = engine_->StartDownload(*port);
+    if (!start.started) {
+        ShowRefusal(start.refusal);
         return;
     }
-    BeginShownStart();
+    // The worker's reports come through the window's queue, after this.
+    state_ = WindowState::Busy;
+    runKind_ = RunKind::Download;
+    progress_.beginStart(plan);
     progress_.follow(plan, *engine_);
     view_.runCountdown(true);
-    DrawProgressText();
-    downloadRun_ = true;
-    view_.enableControl(Control::Open, false);
-    CheckIdle();
+    DrawProgress();
+    ShowBusy();
+}
+
+void WindowController::AskToStop() {
+    state_ = WindowState::Asking;
+    const MessageAnswer answer = view_.showMessage(text::kStopQuestion, MessageButtons::OkCancel, {});
+    // The run may have ended while the question was up: its end took the
+    // question away and put the window back.
+    if (state_ != WindowState::Asking) return;
+    if (answer != MessageAnswer::Ok) {
+        state_ = WindowState::Busy;
+        return;
+    }
+    state_ = WindowState::Stopping;
+    view_.enableControl(Control::Download, false);
+    engine_->Cancel();
 }
 
 void WindowController::OnBnClickedTest() {
-    if (engine_->IsBusy()) return;
-    StartResult result = StartResult::Busy;
-    CallEngine([this, &result] { result = engine_->StartTest(); });
-    if (result == StartResult::Started) CheckIdle();
+    if (state_ != WindowState::Idle) return;
+    const std::optional<std::string> port = view_.selectedPortText();
+    if (!port) {
+        ShowRefusal(EndWithoutRun(RunKind::Test, Outcome::OpenFailed, "No port is selected."));
+        return;
+    }
+    const StartResult start = engine_->StartTest(*port);
+    if (!start.started) {
+        ShowRefusal(start.refusal);
+        return;
+    }
+    // One short write: the controls stay as they are.
+    state_ = WindowState::Busy;
+    runKind_ = RunKind::Test;
 }
 
-void WindowController::BeginShownStart() {
-    if (!startingPlan_) return;
-    progress_.beginStart(*startingPlan_);
-    startingPlan_.reset();
-    DrawProgress();
+void WindowController::statusText(const std::string& text) {
+    view_.post([this, text] {
+        if (engine_) view_.setStatusText(text);
+    });
 }
 
-void WindowController::CallEngine(const std::function<void()>& call) {
-    const bool nested = inEngineCall_;
-    inEngineCall_ = true;
-    view_.runWhileServing(call);
-    inEngineCall_ = nested;
+void WindowController::progress(const ProgressReport& report) {
+    view_.post([this, report] {
+        if (!engine_) return;
+        progress_.setRange(report.total);
+        progress_.setPosition(report.sent);
+        DrawProgress();
+    });
 }
 
-void WindowController::CheckIdle() {
-    if (!engine_ || engine_->IsBusy()) return;
-    ShowIdle();
+void WindowController::ended(const RunEnd& end) {
+    view_.post([this, end] { OnEnded(end); });
 }
 
-void WindowController::ShowIdle() {
-    // However the worker ended (completion, Cancel, a failed reopen or write),
-    // the window is idle once it is gone. A "STOP?" still open has nothing
-    // left to stop: it goes, answered Cancel.
+void WindowController::OnEnded(const RunEnd& end) {
+    if (!engine_) return;
+    // A "STOP?" still open has nothing left to stop: it goes, answered Cancel.
     view_.closeOpenQuestions();
+    // Busy until a failure's box is answered.
+    if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) ShowEnd(end);
+    ShowIdle(end.outcome == Outcome::Complete);
+}
+
+void WindowController::ShowRefusal(const RunEnd& refusal) {
+    ShowEnd(refusal);
+    state_ = WindowState::Idle;
+}
+
+void WindowController::ShowEnd(const RunEnd& end) {
+    // The window may not close, nor start again, under the box.
+    state_ = WindowState::ShowingEnd;
+    // The reason can carry a path or another program's name.
+    view_.showMessage(ShownText(end.message), MessageButtons::Ok, ShownText(end.reason));
+}
+
+void WindowController::ShowBusy() {
+    view_.setDownloadText(text::kCancelCaption);
+    view_.enableControl(Control::Quit, false);
+    view_.enableControl(Control::PortList, false);
+    view_.enableControl(Control::Open, false);
+}
+
+void WindowController::ShowIdle(bool complete) {
+    const bool downloadRun = runKind_ == RunKind::Download;
+    state_ = WindowState::Idle;
     view_.setDownloadText(text::kDownloadCaption);
     view_.enableControl(Control::Download, imageLoaded_);
     view_.enableControl(Control::Quit, true);
     view_.enableControl(Control::PortList, true);
     view_.enableControl(Control::Open, true);
-    if (downloadRun_) {
-        downloadRun_ = false;
+    if (downloadRun) {
         view_.runCountdown(false);
-        progress_.end(engine_->Outcome() == DownloadOutcome::Complete);
+        progress_.end(complete);
         DrawProgress();
         // The Download button was disabled for a moment at the end and lost
         // the focus; it gets it back, so Enter starts the next download.
@@ -133,8 +181,7 @@ void WindowController::ShowIdle() {
 }
 
 bool WindowController::MayClose() {
-    // Closing ends the program while a worker still uses this window.
-    if (inEngineCall_ || (engine_ && engine_->IsBusy())) {
+    if (state_ != WindowState::Idle) {
         view_.beep();
         return false;
     }
@@ -153,56 +200,5 @@ void WindowController::DrawProgress() {
 }
 
 void WindowController::DrawProgressText() { view_.drawProgressText(progress_.textVisible(), progress_.text()); }
-
-void WindowController::setStatusText(const std::string& text) {
-    view_.runOnWindowThread([this, &text] { view_.setStatusText(text); });
-}
-
-void WindowController::setProgressRange(std::uint32_t high) {
-    view_.runOnWindowThread([this, high] {
-        BeginShownStart();
-        progress_.setRange(high);
-        DrawProgress();
-    });
-}
-
-void WindowController::setProgressPosition(std::uint32_t position) {
-    view_.runOnWindowThread([this, position] {
-        BeginShownStart();
-        progress_.setPosition(position);
-        DrawProgress();
-    });
-}
-
-void WindowController::enableDownloadButton(bool enabled) {
-    view_.runOnWindowThread([this, enabled] { view_.enableControl(Control::Download, enabled); });
-}
-
-void WindowController::setDownloadButtonText(const std::string& text) {
-    view_.runOnWindowThread([this, &text] { view_.setDownloadText(text); });
-}
-
-void WindowController::enableQuitButton(bool enabled) {
-    view_.runOnWindowThread([this, enabled] { view_.enableControl(Control::Quit, enabled); });
-}
-
-void WindowController::enablePortList(bool enabled) {
-    view_.runOnWindowThread([this, enabled] { view_.enableControl(Control::PortList, enabled); });
-}
-
-std::optional<std::string> WindowController::selectedPortText() {
-    std::optional<std::string> port;
-    view_.runOnWindowThread([this, &port] { port = view_.selectedPortText(); });
-    return port;
-}
-
-MessageAnswer WindowController::messageBox(const std::string& text, MessageButtons buttons,
-                                           const std::string& detail) {
-    MessageAnswer answer = MessageAnswer::Cancel;
-    // The reason can carry a path or another program's name.
-    const std::string shownText = ShownText(text), shownDetail = ShownText(detail);
-    view_.runOnWindowThread([&] { answer = view_.showMessage(shownText, buttons, shownDetail); });
-    return answer;
-}
 
 }  // namespace tavrin

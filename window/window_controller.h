@@ -1,24 +1,32 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The main window's behaviour, whatever toolkit draws it: the Open, Download
-// (Cancel) and Test buttons, idle and busy, the progress bar with the time
-// left, and the close refused while a download runs. It owns the download
-// engine, carries out the engine's window operations through a WindowView,
-// and holds no toolkit type.
+// (Cancel) and Test buttons, idle and busy, the "STOP?" question, the boxes a
+// run's end needs, the progress bar with the time left, and the close refused
+// while a download runs. It owns the download engine and the window's state;
+// the engine's reports reach it one way, posted to the window's thread, and
+// it alone decides what each control shows. It holds no toolkit type.
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
-#include "engine/download_plan.h"
 #include "engine/progress_bar_model.h"
 #include "engine/window_operations.h"
 #include "serial/serial_port.h"
 #include "window/window_view.h"
 
 namespace tavrin {
+
+// What the window is doing.
+enum class WindowState {
+    Idle,
+    Busy,        // a download or test runs
+    Asking,      // "STOP?" is up over a running download
+    Stopping,    // Cancel confirmed; the run's end has not come yet
+    ShowingEnd,  // a failed run's (or start's) box is up; idle once it is answered
+};
 
 class WindowController final : public WindowOperations {
 public:
@@ -30,45 +38,41 @@ public:
 
     // Readies the engine; false when it could not be readied.
     bool Initialise();
-    // Stops a running download, serving the engine's threads meanwhile, and
-    // ends the engine. A window calls it while its controls are all still
-    // there (the view is called meanwhile); the destructor does it otherwise.
+    // Stops a running download and ends the engine. A window calls it while
+    // its controls are all still there; the destructor does it otherwise.
     void Shutdown();
 
+    // The buttons, the countdown's tick and the close: window's thread.
     void OnBnClickedOpen();
     void OnBnClickedDownload();
     void OnBnClickedTest();
-    // The engine has ended a worker: the window turns idle. Window's thread.
-    void CheckIdle();
     void OnCountdownTick();
-    // The window is asked to close: false (with a beep) while a worker still
-    // uses it.
+    // The window is asked to close: false (with a beep) unless it is idle.
     bool MayClose();
 
+    WindowState state() const { return state_; }
     DownloadEngine& engine() { return *engine_; }
     const std::string& imagePath() const { return imagePath_; }
     const std::string& productText() const { return product_; }
     // The text over the progress bar; empty while none is shown.
     std::string progressText() const;
 
-    // WindowOperations: callable from any thread; each returns once the
-    // control has taken the change.
-    void setStatusText(const std::string& text) override;
-    void setProgressRange(std::uint32_t high) override;
-    void setProgressPosition(std::uint32_t position) override;
-    void enableDownloadButton(bool enabled) override;
-    void setDownloadButtonText(const std::string& text) override;
-    void enableQuitButton(bool enabled) override;
-    void enablePortList(bool enabled) override;
-    std::optional<std::string> selectedPortText() override;
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
+    // WindowOperations: the engine's reports, on its threads; each is posted
+    // to the window's thread and returns at once.
+    void statusText(const std::string& text) override;
+    void progress(const ProgressReport& report) override;
+    void ended(const RunEnd& end) override;
 
 private:
-    void CallEngine(const std::function<void()>& call);
-    void ShowIdle();
-    // The bar starts over for the download being started, once the start is
-    // sure: a refused start leaves it as it was.
-    void BeginShownStart();
+    // Window's thread.
+    void OnEnded(const RunEnd& end);
+    void AskToStop();
+    // A run failed, or its start was refused: its box, the reason under the
+    // text; the window is busy while it is up.
+    void ShowEnd(const RunEnd& end);
+    void ShowRefusal(const RunEnd& refusal);
+    void ShowBusy();
+    void ShowIdle(bool complete);
     void DrawProgress();
     void DrawProgressText();
 
@@ -77,11 +81,8 @@ private:
     std::string imagePath_;
     std::string product_;
     bool imageLoaded_ = false;
-    bool inEngineCall_ = false;
-    // A download was started and the window has not turned idle since.
-    bool downloadRun_ = false;
-    // The plan of a download being started, until the bar starts over for it.
-    std::optional<DownloadPlan> startingPlan_;
+    WindowState state_ = WindowState::Idle;
+    RunKind runKind_ = RunKind::Download;
     std::unique_ptr<DownloadEngine> engine_;
 };
 

@@ -8,27 +8,21 @@
 #include <optional>
 #include <string>
 
-#include "engine/window_operations.h"
-
 namespace tavrin {
 
 // The controls the controller enables and disables.
 enum class Control { Download, Quit, PortList, Open };
 
+enum class MessageButtons { Ok, OkCancel };
+enum class MessageAnswer { Ok, Cancel };
+
 class WindowView {
 public:
     virtual ~WindowView() = default;
 
-    // Runs `change` on the window's thread and returns once it is done;
-    // called from any thread, the window's own included.
-    virtual void runOnWindowThread(const std::function<void()>& change) = 0;
-    // Runs `call` (which may wait for the engine's threads) while the window
-    // keeps serving their requests; returns when `call` has.
-    virtual void runWhileServing(const std::function<void()>& call) = 0;
-    // Called on the engine's worker thread when a worker has ended: the view
-    // calls WindowController::CheckIdle later, on the window's thread. Must
-    // not block.
-    virtual void postIdleCheck() = 0;
+    // Runs `change` later on the window's thread and returns at once; called
+    // from any thread. Changes posted to a window that has gone are dropped.
+    virtual void post(std::function<void()> change) = 0;
 
     // Everything below is called on the window's thread.
     virtual void enableControl(Control control, bool enabled) = 0;

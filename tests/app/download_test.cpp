@@ -140,7 +140,7 @@ void DownloadTest::wholeDownloadOnAPtyIsFollowedByBarAndStatus() {
     QVERIFY(!c.quit->isEnabled() && !c.port->isEnabled() && !c.open->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(c.idle(), 30000);
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     QCOMPARE(rig.user.messages(), QStringList{});
     QCOMPARE(WithoutRepeats(statuses), (QStringList{"PD...", "Start...", "Downloading... 1/2", "Downloading... 2/2",
                                                     "Waitting for Reset...", "Download Complete!"}));
@@ -172,7 +172,7 @@ void DownloadTest::testSendsTheTestCodeOnAPtyAndChangesNoControl() {
     SelectPort(c.port, QString::fromStdString(pty.slaveName()));
     QTest::mouseClick(c.test, Qt::LeftButton);
     QCOMPARE(Bytes(pty.readFromPort(16)), QByteArray("ZEPRA COMM TEST "));
-    QTRY_VERIFY(!rig.window->engine().IsBusy());
+    QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
     QTRY_COMPARE(c.status->text(), QStringLiteral("Send Test Code !"));
     QCOMPARE(c.download->text(), QStringLiteral("Download"));
     QVERIFY(!c.download->isEnabled());  // still no image
@@ -194,9 +194,9 @@ void DownloadTest::cancelInRealTimeStopsDuringTheLongWait() {
     QTest::qWait(200);
     QTest::mouseClick(c.download, Qt::LeftButton);  // "STOP?" answered OK
     QCOMPARE(rig.user.messages(), QStringList{"STOP?"});
-    QTRY_VERIFY(!rig.window->engine().IsBusy());
+    QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
     QTRY_VERIFY(c.idle());
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Cancelled);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Cancelled);
     QTest::qWait(300);
     const QByteArray wire = reader.bytes();
     QVERIFY(wire.startsWith("ZEPRAPLAIN"));
@@ -264,9 +264,9 @@ void DownloadTest::cancelAnsweredCancelGoesOnAndOkStops() {
     QTest::mouseClick(c.download, Qt::LeftButton);
     QCOMPARE(rig.user.messages(), (QStringList{"STOP?", "STOP?"}));
     QVERIFY(!rig.port->isOpen());
-    QTRY_VERIFY(!rig.window->engine().IsBusy());
+    QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
     QTRY_VERIFY(c.idle());
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Cancelled);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Cancelled);
     rig.clock->hold(false);
     QTest::qWait(50);
     QCOMPARE(rig.port->writes().size(), sent);
@@ -302,7 +302,7 @@ void DownloadTest::stopQuestionClosesWhenTheDownloadEndsMeanwhile() {
     QTest::mouseClick(c.download, Qt::LeftButton);
     QCOMPARE(asked, QStringLiteral("STOP?"));
     QVERIFY(closedByWindow);
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     QCOMPARE(c.status->text(), QStringLiteral("Download Complete!"));
     QVERIFY(!QApplication::activeModalWidget());
     QTRY_VERIFY(c.idle());
@@ -366,7 +366,7 @@ void DownloadTest::downloadEndingInAFailureReturnsToIdle() {
     else
         rig.port->failWrite(1);
     QTest::mouseClick(c.download, Qt::LeftButton);
-    QTRY_VERIFY(!rig.window->engine().IsBusy());
+    QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
     QCOMPARE(rig.user.messages(), QStringList{message});
     QVERIFY(rig.user.messagesOwnedByWindow());
     QTRY_VERIFY2(c.idle(), qPrintable(QStringLiteral("%1 %2 %3 %4 %5").arg(c.download->text()).arg(c.download->isEnabled()).arg(c.quit->isEnabled()).arg(c.port->isEnabled()).arg(c.open->isEnabled())));
@@ -374,8 +374,8 @@ void DownloadTest::downloadEndingInAFailureReturnsToIdle() {
 
     // The next press is a fresh start that runs to the end.
     QTest::mouseClick(c.download, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.window->engine().IsBusy(), 10000);
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->controller().state() == WindowState::Idle, 10000);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     QCOMPARE(rig.user.messages(), QStringList{message});
     QTRY_VERIFY(c.idle());
 }
@@ -399,8 +399,8 @@ void DownloadTest::pressDuringAReopenAsksToStopInsteadOfStarting() {
     QTest::mouseClick(c.test, Qt::LeftButton);
     pressed = true;
     QCOMPARE(rig.user.messages(), QStringList{"STOP?"});
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.window->engine().IsBusy(), 10000);
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->controller().state() == WindowState::Idle, 10000);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     // One download: the start's session and the reopen at 115200 odd, no other.
     QCOMPARE(rig.port->opens(), 2);
     QTRY_VERIFY(c.idle());

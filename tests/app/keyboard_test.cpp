@@ -66,7 +66,7 @@ void KeyboardTest::enterPressesTheFocusedButton() {
     } else if (button == "IDC_TEST") {
         QTRY_COMPARE(rig.controls().status->text(), QStringLiteral("Send Test Code !"));
     } else {
-        QTRY_COMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+        QTRY_COMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     }
     if (button != "IDC_OPEN")
         QVERIFY(rig.port->opens() > opens);
@@ -86,7 +86,7 @@ void KeyboardTest::enterAfterADownloadStartsTheNextOne() {
     c.download->setFocus();
     rig.clock->hold(cancel);
     QTest::keyClick(c.download, Qt::Key_Return);
-    QVERIFY(rig.window->engine().Outcome() != DownloadOutcome::None);
+    QVERIFY(rig.window->engine().CurrentOutcome() != Outcome::None);
     if (cancel) {
         QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
         rig.user.answer(MessageAnswer::Ok);
@@ -94,8 +94,8 @@ void KeyboardTest::enterAfterADownloadStartsTheNextOne() {
         QTest::keyClick(c.download, Qt::Key_Return);
         QCOMPARE(rig.user.messages(), QStringList{"STOP?"});
     }
-    QTRY_VERIFY(!rig.window->engine().IsBusy());
-    QCOMPARE(rig.window->engine().Outcome(), cancel ? DownloadOutcome::Cancelled : DownloadOutcome::Complete);
+    QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), cancel ? Outcome::Cancelled : Outcome::Complete);
     QTRY_VERIFY(c.idle());
     QTRY_COMPARE(QApplication::focusWidget(), c.download);
 

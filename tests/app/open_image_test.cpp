@@ -155,8 +155,8 @@ void OpenImageTest::downloadAfterAFailedLoadSendsTheImageStillShown() {
     QTest::mouseClick(c.open, Qt::LeftButton);
 
     QTest::mouseClick(c.download, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.window->engine().IsBusy(), 10000);
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->controller().state() == WindowState::Idle, 10000);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     // The signature packet carries the product of the image the window shows.
     bool sawProduct = false;
     for (const auto& write : rig.port->writes()) {

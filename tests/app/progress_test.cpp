@@ -90,7 +90,7 @@ void ProgressTest::everyStepIsDrawnAndTheEndIsAFullBar() {
         rig.clock->release();
     }
     QVERIFY(blocksSeen >= 98);
-    QCOMPARE(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     QCOMPARE(c.status->text(), QStringLiteral("Download Complete!"));
     QTRY_COMPARE(painted.last(), c.progress->maximum());
     QCOMPARE(c.progress->text(), QStringLiteral("100%"));

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The engine's window operations carried out by the window: from the
-// window's own thread and from other threads, including while the window's
-// thread is itself waiting for that other thread.
+// The engine's reports taken by the window: from other threads, without the
+// reporting thread ever waiting for the window's, and landing in order.
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <climits>
 #include <thread>
 
-#include "app/serve_while_waiting.h"
 #include "app/support/window_fixture.h"
 
 using namespace tavrin;
@@ -21,54 +19,30 @@ using namespace tavrin::apptest;
 class WindowOperationsTest : public QObject {
     Q_OBJECT
 private slots:
-    void operationsFromAWorkerLandWhileTheWindowWaitsForIt();
+    void reportsFromAWorkerNeverWaitAndLandInOrder();
     void dataArrivedNeverWaitsForTheWindow();
     void progressBarTakesTheWholeUnsignedRange_data();
     void progressBarTakesTheWholeUnsignedRange();
 };
 
-void WindowOperationsTest::operationsFromAWorkerLandWhileTheWindowWaitsForIt() {
+void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
     FakeRig rig;
     const Controls c = rig.controls();
-    CtavrinDlg& dialog = *rig.window;
-    WindowOperations& window = dialog.controller();
-    rig.user.answer(MessageAnswer::Cancel);
-    c.port->setCurrentIndex(c.port->findText("COM4"));
-
-    // Each operation must have landed before it returns: the worker reads the
-    // controls back through the window's thread after every change.
-    QStringList seen;
-    std::optional<std::string> port;
-    MessageAnswer answer = MessageAnswer::Ok;
-    auto readBack = [&](auto read) {
-        QMetaObject::invokeMethod(&dialog, [&] { seen << read(); }, Qt::BlockingQueuedConnection);
-    };
-    std::thread worker;
-    // The window's thread waits for the worker the way it waits for the
-    // engine; plain join() here would never return.
-    RunWhileServingWindow([&] {
-        worker = std::thread([&] {
-            window.setStatusText("Downloading... 1/2");
-            readBack([&] { return c.status->text(); });
-            window.setProgressRange(5000);
-            window.setProgressPosition(1024);
-            readBack([&] { return QStringLiteral("%1/%2").arg(c.progress->value()).arg(c.progress->maximum()); });
-            window.enableDownloadButton(true);
-            window.setDownloadButtonText("Cancel");
-            readBack([&] { return QStringLiteral("%1 %2").arg(c.download->text()).arg(c.download->isEnabled()); });
-            window.enableQuitButton(false);
-            window.enablePortList(false);
-            readBack([&] { return QStringLiteral("%1 %2").arg(c.quit->isEnabled()).arg(c.port->isEnabled()); });
-            port = window.selectedPortText();
-            answer = window.messageBox("STOP?", MessageButtons::OkCancel);
-        });
-        worker.join();
+    WindowOperations& window = rig.window->controller();
+    // The window's thread is blocked outright (it joins the worker), serving
+    // nothing: every report must return all the same.
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        window.statusText("Downloading... 1/2");
+        window.progress({ProgressPhase::Main, 1024, 5000});
+        window.statusText("Downloading... 2/2");
+        returned = true;
     });
-    QCOMPARE(seen, (QStringList{"Downloading... 1/2", "1024/5000", "Cancel 1", "0 0"}));
-    QCOMPARE(port, std::optional<std::string>("COM4"));
-    QCOMPARE(answer, MessageAnswer::Cancel);
-    QCOMPARE(rig.user.messages(), QStringList{"STOP?"});
-    QVERIFY(rig.user.messagesOwnedByWindow());
+    worker.join();
+    QVERIFY(returned.load());
+    QCOMPARE(c.status->text(), QString());  // nothing landed while the window was blocked
+    QTRY_COMPARE(c.status->text(), QStringLiteral("Downloading... 2/2"));
+    QCOMPARE(QStringLiteral("%1/%2").arg(c.progress->value()).arg(c.progress->maximum()), QStringLiteral("1024/5000"));
 }
 
 void WindowOperationsTest::dataArrivedNeverWaitsForTheWindow() {
@@ -76,7 +50,7 @@ void WindowOperationsTest::dataArrivedNeverWaitsForTheWindow() {
     // The window's thread is blocked outright, serving nothing.
     std::atomic<bool> returned{false};
     std::thread watcher([&] {
-        rig.window->controller().notifyDataArrived();
+        rig.window->controller().dataArrived();
         returned = true;
     });
     watcher.join();
@@ -101,8 +75,8 @@ void WindowOperationsTest::progressBarTakesTheWholeUnsignedRange() {
     QFETCH(double, fraction);
     FakeRig rig;
     QProgressBar* bar = rig.controls().progress;
-    rig.window->controller().setProgressRange(high);
-    rig.window->controller().setProgressPosition(position);
+    rig.window->controller().progress({ProgressPhase::Main, position, high});
+    QTRY_COMPARE(bar->maximum(), int(high >> (high > quint32(INT_MAX) ? 1 : 0)));
     QCOMPARE(bar->minimum(), 0);
     QVERIFY(bar->maximum() >= 0);
     const double shown = bar->maximum() == 0 ? 0.0 : double(bar->value()) / bar->maximum();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "device/virtual_device.h"
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
@@ -35,7 +35,7 @@ TEST(DownloadJson, PortsSideBySideEachRunFromStartToTheirEnd) {
     const testimage::TempFile image(testcli::PlainImage());
     const std::string missing = "/dev/tavrin-no-such-port";
     CliProcess cli({"download", "--json", "--port", "virtual", "--port", "virtual", "--port", missing, image.path()});
-    ASSERT_EQ(cli.wait(seconds(120)), cli::kExitOpenFailed) << cli.err();
+    ASSERT_EQ(cli.wait(seconds(120)), kExitOpenFailed) << cli.err();
 
     const auto byPort = testcli::EventsByPort(testcli::ParseEventLines(cli.out()));
     ASSERT_EQ(byPort.size(), 3u) << cli.out();
@@ -51,7 +51,7 @@ TEST(DownloadJson, PortsSideBySideEachRunFromStartToTheirEnd) {
             EXPECT_EQ(end["outcome"], "open_failed");
             EXPECT_EQ(end["message"], "Open CommPort Fail");
             EXPECT_NE(end["reason"].get<std::string>().find("No such file"), std::string::npos) << end;
-            EXPECT_EQ(end["exit_code"], cli::kExitOpenFailed);
+            EXPECT_EQ(end["exit_code"], kExitOpenFailed);
             EXPECT_TRUE(OfKind(events, "progress").empty());
             continue;
         }
@@ -59,7 +59,7 @@ TEST(DownloadJson, PortsSideBySideEachRunFromStartToTheirEnd) {
         EXPECT_EQ(port.rfind("virtual /dev/", 0), 0u);
         EXPECT_EQ(end["outcome"], "complete");
         EXPECT_EQ(end["message"], "Download Complete!");
-        EXPECT_EQ(end["exit_code"], cli::kExitOk);
+        EXPECT_EQ(end["exit_code"], kExitOk);
         const std::vector<Event> progress = OfKind(events, "progress");
         ASSERT_FALSE(progress.empty());
         EXPECT_EQ(progress.back()["sent_bytes"], 700);
@@ -97,31 +97,31 @@ protected:
 TEST_F(DownloadJsonFaults, CancelledBySignal) {
     ASSERT_NO_FATAL_FAILURE(Start());
     run->signal(SIGTERM);
-    ASSERT_EQ(run->wait(seconds(5)), cli::kExitCancelled) << run->err();
+    ASSERT_EQ(run->wait(seconds(5)), kExitCancelled) << run->err();
     const Event end = End();
     EXPECT_EQ(end["outcome"], "cancelled");
-    EXPECT_EQ(end["exit_code"], cli::kExitCancelled);
+    EXPECT_EQ(end["exit_code"], kExitCancelled);
 }
 
 TEST_F(DownloadJsonFaults, AdapterPulledIsAWriteFailure) {
     ASSERT_NO_FATAL_FAILURE(Start());
     device.reset();  // the port hangs up
-    ASSERT_EQ(run->wait(seconds(8)), cli::kExitWriteFailed) << run->err();
+    ASSERT_EQ(run->wait(seconds(8)), kExitWriteFailed) << run->err();
     const Event end = End();
     EXPECT_EQ(end["outcome"], "write_failed");
     EXPECT_EQ(end["message"], "Write CommPort Fail");
-    EXPECT_EQ(end["exit_code"], cli::kExitWriteFailed);
+    EXPECT_EQ(end["exit_code"], kExitWriteFailed);
 }
 
 // The next step that reads the image (Identify, 11 s in) finds it changed.
 TEST_F(DownloadJsonFaults, ImageRewrittenDuringTheDownloadIsAFileError) {
     ASSERT_NO_FATAL_FAILURE(Start());
     image.Write(testimage::Filled(900, 0x33));
-    ASSERT_EQ(run->wait(seconds(20)), cli::kExitWriteFailed) << run->err();
+    ASSERT_EQ(run->wait(seconds(20)), kExitWriteFailed) << run->err();
     const Event end = End();
     EXPECT_EQ(end["outcome"], "file_error");
     EXPECT_EQ(end["message"], "文件出错");
-    EXPECT_EQ(end["exit_code"], cli::kExitWriteFailed);
+    EXPECT_EQ(end["exit_code"], kExitWriteFailed);
 }
 
 // Refused before anything is sent: every port still has its start (with what
@@ -134,7 +134,7 @@ TEST(DownloadJson, ARefusedImageEndsEveryPortAsAFileError) {
     auto a = testcli::OpenVirtualDevice(), b = testcli::OpenVirtualDevice();
     ASSERT_TRUE(a && b);
     CliProcess cli({"download", "--json", "--port", a->portPath(), "--port", b->portPath(), image});
-    ASSERT_EQ(cli.wait(seconds(10)), cli::kExitImageRefused) << cli.err();
+    ASSERT_EQ(cli.wait(seconds(10)), kExitImageRefused) << cli.err();
 
     const auto byPort = testcli::EventsByPort(testcli::ParseEventLines(cli.out()));
     ASSERT_EQ(byPort.size(), 2u) << cli.out();
@@ -148,7 +148,7 @@ TEST(DownloadJson, ARefusedImageEndsEveryPortAsAFileError) {
         EXPECT_EQ(events[1]["outcome"], "file_error");
         EXPECT_EQ(events[1]["message"], "文件出错");
         EXPECT_FALSE(events[1]["reason"].get<std::string>().empty());
-        EXPECT_EQ(events[1]["exit_code"], cli::kExitImageRefused);
+        EXPECT_EQ(events[1]["exit_code"], kExitImageRefused);
     }
     a->stop();
     EXPECT_EQ(a->bytesReceived(), 0u);
@@ -162,7 +162,7 @@ TEST(DownloadJson, PortLabelsStayApartWhateverTheBytes) {
     const std::string base = "/dev/tavrin-no-such-";
     CliProcess cli({"download", "--json", "--port", base + "\xff", "--port", base + "\xfe", "--port", base + "\\xFF",
                     image.path()});
-    ASSERT_EQ(cli.wait(seconds(10)), cli::kExitOpenFailed) << cli.err();
+    ASSERT_EQ(cli.wait(seconds(10)), kExitOpenFailed) << cli.err();
 
     const auto byPort = testcli::EventsByPort(testcli::ParseEventLines(cli.out()));
     std::vector<std::string> labels;

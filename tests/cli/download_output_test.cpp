@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
 #include "support/json_events.h"
@@ -96,7 +96,7 @@ TEST(DownloadOutput, AReaderThatStallsHoldsNeitherThePacketsNorTheEvents) {
     }
 
     const std::string text = out.readAll();  // back to reading, until the run has gone
-    ASSERT_EQ(cli.wait(20s), cli::kExitOk) << cli.err();
+    ASSERT_EQ(cli.wait(20s), kExitOk) << cli.err();
     const std::vector<Event> events = testcli::ParseEventLines(text);
     // Progress events queued while nobody read were replaced by later ones.
     ASSERT_NO_FATAL_FAILURE(testcli::ExpectSoundSequence(events, 3600));
@@ -126,7 +126,7 @@ TEST(DownloadOutput, ASignalEndsARunWhoseOutputIsStuck) {
 
         const auto signalled = steady_clock::now();
         cli.signal(SIGTERM);
-        EXPECT_EQ(cli.wait(5s), cli::kExitCancelled) << cli.err();
+        EXPECT_EQ(cli.wait(5s), kExitCancelled) << cli.err();
         EXPECT_LT(steady_clock::now() - signalled, 1s);
         if (!json) {
             EXPECT_NE(cli.err().find("cancelled"), std::string::npos) << cli.err();
@@ -147,8 +147,8 @@ TEST(DownloadOutput, OutputThatCannotBeWrittenIsGivenUpAtTheEnd) {
         int exitCode;
     };
     const std::vector<Case> cases = {
-        {"download --json, its start and end", {"download", "--json", "--port", "virtual", image}, cli::kExitImageRefused},
-        {"test, the virtual device's verdict", {"test", "--port", "virtual"}, cli::kExitOk},
+        {"download --json, its start and end", {"download", "--json", "--port", "virtual", image}, kExitImageRefused},
+        {"test, the virtual device's verdict", {"test", "--port", "virtual"}, kExitOk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

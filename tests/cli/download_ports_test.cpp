@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
 #include "support/run_cli.h"
@@ -68,7 +68,7 @@ TEST(DownloadSeveralPorts, APortNamedTwiceRunsUnderTwoLabels) {
     CliProcess cli({"download", "--port", port, "--port", port, image.path()});
     ASSERT_TRUE(device->waitForPackets(1, seconds(5))) << cli.err();
     cli.signal(SIGTERM);
-    ASSERT_EQ(cli.wait(seconds(5)), cli::kExitCancelled) << cli.err();
+    ASSERT_EQ(cli.wait(seconds(5)), kExitCancelled) << cli.err();
 
     const auto errors = linesOf(cli.err());
     EXPECT_TRUE(has(errors, port + " #2: Open CommPort Fail")) << cli.err();
@@ -191,7 +191,7 @@ TEST(DownloadSeveralPorts, OnATerminalEveryMessageStaysAWholeLine) {
     ASSERT_TRUE(terminal.waitFor(b + ": Write CommPort Fail", seconds(5))) << terminal.shown();
     std::this_thread::sleep_for(seconds(1));  // the other port's progress goes on being redrawn
     cli.signal(SIGTERM);
-    ASSERT_EQ(cli.wait(seconds(5)), cli::kExitCancelled);
+    ASSERT_EQ(cli.wait(seconds(5)), kExitCancelled);
     ASSERT_TRUE(terminal.waitFor(a + ": cancelled", seconds(2)));
 
     const std::vector<std::string> screen = terminal.screen();

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
 #include "support/json_events.h"
@@ -38,7 +38,7 @@ TEST(DownloadStopSignals, EachCancelsBeforeTheNextPacket) {
         const std::size_t sentBeforeSignal = device->records().size();
 
         cli.signal(number);
-        EXPECT_EQ(cli.wait(seconds(5)), cli::kExitCancelled) << cli.err();
+        EXPECT_EQ(cli.wait(seconds(5)), kExitCancelled) << cli.err();
         EXPECT_FALSE(device->waitForPackets(sentBeforeSignal + 1, milliseconds(1500)))
             << "a packet went out after the signal";
         EXPECT_NE(cli.err().find("cancelled"), std::string::npos) << cli.err();
@@ -90,14 +90,14 @@ TEST(DownloadStopSignals, ASignalInTheFirstMillisecondsIsACancel) {
         std::this_thread::sleep_for(c.after);
         cli.signal(c.number);
 
-        ASSERT_EQ(cli.wait(seconds(5)), cli::kExitCancelled) << "killed, or not cancelled\n" << cli.out() << cli.err();
+        ASSERT_EQ(cli.wait(seconds(5)), kExitCancelled) << "killed, or not cancelled\n" << cli.out() << cli.err();
         if (c.json) {
             const auto events = testcli::ParseEventLines(cli.out());
             ASSERT_GE(events.size(), 2u) << cli.out();
             EXPECT_EQ(events.front()["event"], "start");
             EXPECT_EQ(events.back()["event"], "end");
             EXPECT_EQ(events.back()["outcome"], "cancelled");
-            EXPECT_EQ(events.back()["exit_code"], cli::kExitCancelled);
+            EXPECT_EQ(events.back()["exit_code"], kExitCancelled);
         } else {
             EXPECT_NE(cli.err().find("cancelled"), std::string::npos) << cli.err();
         }
@@ -116,7 +116,7 @@ TEST(DownloadOutput, AReaderThatWentAwayDoesNotStopTheDownload) {
     ::close(pipeEnds[0]);
     CliProcess cli({"download", "--port", "virtual", image.path()}, {pipeEnds[1], -1});
     ::close(pipeEnds[1]);
-    EXPECT_EQ(cli.wait(seconds(120)), cli::kExitOk) << "stderr:\n" << cli.err();
+    EXPECT_EQ(cli.wait(seconds(120)), kExitOk) << "stderr:\n" << cli.err();
 }
 
 }  // namespace

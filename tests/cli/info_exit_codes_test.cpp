@@ -4,7 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/image_builder.h"
 #include "support/run_cli.h"
 
@@ -24,21 +24,21 @@ TEST(InfoCommand, StatusAndExitCodeForEachKindOfImage) {
         int exitCode;
     };
     const Case cases[] = {
-        {"good", goodImage, "loaded", cli::kExitOk},
-        {"bad checksum", [] { Bytes b = goodImage(); b.back() ^= 1; return b; }, "checksum_mismatch", cli::kExitImageRefused},
-        {"no sections", [] { Bytes b = goodImage(); Put32(b, 12, 0); Seal(b); return b; }, "invalid", cli::kExitImageRefused},
+        {"good", goodImage, "loaded", kExitOk},
+        {"bad checksum", [] { Bytes b = goodImage(); b.back() ^= 1; return b; }, "checksum_mismatch", kExitImageRefused},
+        {"no sections", [] { Bytes b = goodImage(); Put32(b, 12, 0); Seal(b); return b; }, "invalid", kExitImageRefused},
         // Shorter than the fixed header, whatever its length field says.
-        {"empty file", [] { return Bytes{}; }, "checksum_mismatch", cli::kExitImageRefused},
+        {"empty file", [] { return Bytes{}; }, "checksum_mismatch", kExitImageRefused},
         {"20 bytes, length 0, six sections of no bytes",
          [] {
              Bytes b(20, 0);
              Put32(b, 12, 6);
              return b;
          },
-         "checksum_mismatch", cli::kExitImageRefused},
+         "checksum_mismatch", kExitImageRefused},
         // The checksum covers the header area alone; the section's bytes lie beyond it.
         {"section outside the checksummed payload", [] { Bytes b = goodImage(); Seal(b, 224); return b; }, "invalid",
-         cli::kExitImageRefused},
+         kExitImageRefused},
         // It sends nothing, so nothing of it needs to be in the file.
         {"empty section past the end of the file",
          [] {
@@ -47,7 +47,7 @@ TEST(InfoCommand, StatusAndExitCodeForEachKindOfImage) {
              Seal(b);
              return b;
          },
-         "loaded", cli::kExitOk},
+         "loaded", kExitOk},
     };
     for (const auto& c : cases) {
         TempFile file(c.make());
@@ -56,8 +56,8 @@ TEST(InfoCommand, StatusAndExitCodeForEachKindOfImage) {
         const auto j = nlohmann::json::parse(run.out, nullptr, false);
         ASSERT_FALSE(j.is_discarded()) << c.name << ": " << run.out;
         EXPECT_EQ(j["status"], c.status) << c.name;
-        EXPECT_EQ(j["reason"].get<std::string>().empty(), c.exitCode == cli::kExitOk) << c.name;
-        EXPECT_EQ(j["sequence"].is_null(), c.exitCode != cli::kExitOk) << c.name << ": no plan for a refused image";
+        EXPECT_EQ(j["reason"].get<std::string>().empty(), c.exitCode == kExitOk) << c.name;
+        EXPECT_EQ(j["sequence"].is_null(), c.exitCode != kExitOk) << c.name << ": no plan for a refused image";
     }
 }
 
@@ -68,7 +68,7 @@ TEST(InfoCommand, AFileShorterThanItsPayloadHasNoComputedChecksum) {
     image.resize(image.size() - 100);
     TempFile file(image);
     const auto run = RunCli({"info", "--json", file.path()});
-    EXPECT_EQ(run.exitCode, cli::kExitImageRefused);
+    EXPECT_EQ(run.exitCode, kExitImageRefused);
     const auto j = nlohmann::json::parse(run.out);
     EXPECT_EQ(j["status"], "checksum_mismatch");
     EXPECT_TRUE(j["computed_crc"].is_null()) << run.out;
@@ -80,17 +80,17 @@ TEST(InfoCommand, AFileShorterThanItsPayloadHasNoComputedChecksum) {
 
 TEST(InfoCommand, CannotOpenAndUsageErrors) {
     const auto missing = RunCli({"info", "--json", "/nonexistent/image.zpr"});
-    EXPECT_EQ(missing.exitCode, cli::kExitImageRefused);
+    EXPECT_EQ(missing.exitCode, kExitImageRefused);
     const auto j = nlohmann::json::parse(missing.out);
     EXPECT_EQ(j["status"], "cannot_open");
     EXPECT_TRUE(j["product"].is_null());
 
     const auto text = RunCli({"info", "/nonexistent/image.zpr"});
-    EXPECT_EQ(text.exitCode, cli::kExitImageRefused);
+    EXPECT_EQ(text.exitCode, kExitImageRefused);
     EXPECT_NE(text.out.find("cannot open"), std::string::npos) << text.out;
 
-    EXPECT_EQ(RunCli({"info"}).exitCode, cli::kExitUsage);
-    EXPECT_EQ(RunCli({"info", "--colour", "x.zpr"}).exitCode, cli::kExitUsage);
+    EXPECT_EQ(RunCli({"info"}).exitCode, kExitUsage);
+    EXPECT_EQ(RunCli({"info", "--colour", "x.zpr"}).exitCode, kExitUsage);
 }
 
 // Product bytes are raw; the JSON must still be valid.
@@ -101,7 +101,7 @@ TEST(InfoCommand, ProductBytesThatAreNotUtf8) {
     Seal(image);
     TempFile file(image);
     const auto run = RunCli({"info", "--json", file.path()});
-    EXPECT_EQ(run.exitCode, cli::kExitOk);
+    EXPECT_EQ(run.exitCode, kExitOk);
     EXPECT_FALSE(nlohmann::json::parse(run.out, nullptr, false).is_discarded()) << run.out;
 
     // ...and the text report keeps one line per field, whatever the bytes.

@@ -12,7 +12,6 @@
 
 #include "cli/console_display.h"
 #include "cli/json_event_window.h"
-#include "cli/port_outcome.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
 #include "support/fake_serial_port.h"
@@ -74,8 +73,8 @@ struct JsonRig {
     }
 
     std::vector<Event> Run() {
-        EXPECT_EQ(engine.StartDownload(), StartResult::Started);
-        window.ended(cli::EndOfDownload(engine.WaitUntilIdle()), "");
+        EXPECT_TRUE(engine.StartDownload("COM3").started);
+        window.finished(engine.WaitUntilIdle());
         display.close();  // its writer has written every event
         return testcli::ParseEventLines(out.str());
     }

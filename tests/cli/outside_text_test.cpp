@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/json_text.h"
 #include "cli/ports_report.h"
 #include "serial/port_list.h"
@@ -67,18 +67,18 @@ TEST(OutsideText, CommandsShowItEscaped) {
         std::vector<std::string> says;  // each somewhere in stdout or stderr
     };
     const Case cases[] = {
-        {"info", {"info", image}, cli::kExitOk,
+        {"info", {"info", image}, kExitOk,
          {"image      " + dir.file(kShownFileName), "product    " + kShownProduct}},
-        {"info of a missing image", {"info", missing}, cli::kExitImageRefused,
+        {"info of a missing image", {"info", missing}, kExitImageRefused,
          {"refused    " + dir.file("gone-" + kShownFileName)}},
-        {"download of a missing image", {"download", "--port", port, missing}, cli::kExitImageRefused,
+        {"download of a missing image", {"download", "--port", port, missing}, kExitImageRefused,
          {dir.file("gone-" + kShownFileName) + ": "}},
-        {"download to missing ports", {"download", "--port", port, "--port", port, image}, cli::kExitOpenFailed,
+        {"download to missing ports", {"download", "--port", port, "--port", port, image}, kExitOpenFailed,
          {shownPort + ": Open CommPort Fail", shownPort + " #2: Open CommPort Fail"}},
         {"pack", {"pack", "-o", dir.file("out-" + kFileName), "--product", "P", "--section", "0x100:" + data},
-         cli::kExitOk, {"wrote " + dir.file("out-" + kShownFileName) + ": "}},
+         kExitOk, {"wrote " + dir.file("out-" + kShownFileName) + ": "}},
         {"pack of a missing section file",
-         {"pack", "-o", dir.file("x.zpr"), "--product", "P", "--section", "0x100:" + missing}, cli::kExitUsage,
+         {"pack", "-o", dir.file("x.zpr"), "--product", "P", "--section", "0x100:" + missing}, kExitUsage,
          {dir.file("gone-" + kShownFileName)}},
     };
     for (const Case& c : cases) {
@@ -98,7 +98,7 @@ TEST(OutsideText, InfoJsonKeepsTheProductsBytesInHex) {
     testimage::Seal(image);
     const testimage::TempFile file(image);
     const auto run = RunCli({"info", "--json", file.path()});
-    ASSERT_EQ(run.exitCode, cli::kExitOk) << run.err;
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     const auto j = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << run.out;
     EXPECT_EQ(j["product_hex"], "1b5d303b70776e07e280ae6162ff");
@@ -115,13 +115,13 @@ TEST(OutsideText, DeviceVerdictsShowTheReceivedProductEscaped) {
     ASSERT_TRUE(pty) << simulate.err();
 
     const auto download = RunCli({"download", "--port", "virtual", "--port", *pty, image.path()});
-    EXPECT_EQ(download.exitCode, cli::kExitOk) << download.out << download.err;
+    EXPECT_EQ(download.exitCode, kExitOk) << download.out << download.err;
     EXPECT_TRUE(Contains(download.out + download.err, "product: \"" + kShownProduct + "\""))
         << download.out << download.err;
     ExpectNothingRaw(download.out);
     ExpectNothingRaw(download.err);
 
-    EXPECT_EQ(simulate.wait(seconds(10)), cli::kExitOk) << simulate.err();
+    EXPECT_EQ(simulate.wait(seconds(10)), kExitOk) << simulate.err();
     EXPECT_TRUE(Contains(simulate.out(), "product: \"" + kShownProduct + "\"")) << simulate.out();
     ExpectNothingRaw(simulate.out());
     ExpectNothingRaw(simulate.err());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/run_cli.h"
 
@@ -65,7 +65,7 @@ TEST(PackOutput, RefusesWhatItMustNotReplace) {
 
         const auto run = RunCli({"pack", "-o", out, "--product", "P", "--boot", dir.file("boot.bin"), "--section",
                                  "0x100:" + dir.file(c.section)});
-        EXPECT_EQ(run.exitCode, cli::kExitUsage);
+        EXPECT_EQ(run.exitCode, kExitUsage);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(fs::symlink_status(out).type(), c.typeAfter);
         EXPECT_EQ(ReadFile(dir.file("section.bin")), sectionBytes);

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/image_builder.h"
 #include "support/run_cli.h"
 
@@ -49,13 +49,13 @@ TEST_F(PackFolder, PackedImageIsTheDocumentedLayoutAndInfoReadsItBack) {
     const auto run = RunCli({"pack", "-o", path("out.zpr"), "--product", "K2 PANEL", "--boot", part("boot.bin", boot),
                              "--section", "0x08010000:" + part("first.bin", first), "--section",
                              "16:" + part("empty.bin", empty), "--section", "0X20:" + part("last.bin", last)});
-    ASSERT_EQ(run.exitCode, cli::kExitOk) << run.err;
+    ASSERT_EQ(run.exitCode, kExitOk) << run.err;
 
     const Bytes expected = BuildImage({"K2 PANEL", boot, {{0x08010000, first}, {16, empty}, {0x20, last}}});
     EXPECT_EQ(readFile(path("out.zpr")), expected);
 
     const auto info = RunCli({"info", "--json", path("out.zpr")});
-    ASSERT_EQ(info.exitCode, cli::kExitOk) << info.out;
+    ASSERT_EQ(info.exitCode, kExitOk) << info.out;
     const auto j = nlohmann::json::parse(info.out);
     EXPECT_EQ(j["status"], "loaded");
     EXPECT_EQ(j["product"], "K2 PANEL");
@@ -77,7 +77,7 @@ TEST_F(PackFolder, PackedImageIsTheDocumentedLayoutAndInfoReadsItBack) {
     EXPECT_GT(j["estimated_seconds"].get<double>(), 48.0);
 
     const auto text = RunCli({"info", path("out.zpr")});
-    EXPECT_EQ(text.exitCode, cli::kExitOk);
+    EXPECT_EQ(text.exitCode, kExitOk);
     for (const char* shown : {"K2 PANEL", "boot", "0x08010000", "4 data blocks", "2 boot blocks", "estimated"})
         EXPECT_NE(text.out.find(shown), std::string::npos) << shown << " missing from\n" << text.out;
 }
@@ -108,7 +108,7 @@ TEST_F(PackFolder, RefusesAndLeavesTheOutputAlone) {
     for (auto& c : cases) {
         c.args.insert(c.args.begin(), {"pack", "-o", out});
         const auto run = RunCli(c.args);
-        EXPECT_EQ(run.exitCode, cli::kExitUsage) << c.name;
+        EXPECT_EQ(run.exitCode, kExitUsage) << c.name;
         EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(readFile(out), (Bytes{'o', 'l', 'd'})) << c.name;
         EXPECT_EQ(filesIn(), 2u) << c.name << ": a temporary file was left behind";
@@ -117,10 +117,10 @@ TEST_F(PackFolder, RefusesAndLeavesTheOutputAlone) {
     std::vector<std::string> limits = {"pack", "-o", out, "--product", "0123456789ABCDEF"};
     limits.insert(limits.end(), fourteen.begin(), fourteen.end());
     const auto atLimits = RunCli(limits);
-    EXPECT_EQ(atLimits.exitCode, cli::kExitOk) << "14 entries and 16 product bytes fit: " << atLimits.err;
+    EXPECT_EQ(atLimits.exitCode, kExitOk) << "14 entries and 16 product bytes fit: " << atLimits.err;
 
     const auto unwritable = RunCli({"pack", "-o", path("no/such/dir/out.zpr"), "--product", "P", "--section", "1:" + data});
-    EXPECT_EQ(unwritable.exitCode, cli::kExitUsage);
+    EXPECT_EQ(unwritable.exitCode, kExitUsage);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
 
@@ -68,7 +68,7 @@ TEST(SimulateOutputs, RefusesATranscriptThatIsNoRegularFile) {
         const std::string transcript = c.make(dir);
 
         CliProcess run({"simulate", "--expect", dir.file("expect.zpr"), "--transcript", transcript});
-        EXPECT_EQ(run.wait(10s), cli::kExitUsage) << run.out() << run.err();
+        EXPECT_EQ(run.wait(10s), kExitUsage) << run.out() << run.err();
         EXPECT_EQ(run.out(), "");
         EXPECT_NE(run.err().find(c.says), std::string::npos) << run.err();
         EXPECT_EQ(fs::symlink_status(transcript).type(), c.typeAfter);
@@ -93,9 +93,9 @@ TEST(SimulateOutputs, APlantedSymlinkInTheOutputFolderIsRefusedAndAnOldTranscrip
     const auto port = simulate.firstLine(10s);
     ASSERT_TRUE(port.has_value()) << simulate.err();
     CliProcess download({"download", "--port", *port, dir.file("image.zpr")});
-    EXPECT_EQ(download.wait(120s), cli::kExitOk) << download.err();
+    EXPECT_EQ(download.wait(120s), kExitOk) << download.err();
 
-    EXPECT_EQ(simulate.wait(10s), cli::kExitUsage) << simulate.out() << simulate.err();
+    EXPECT_EQ(simulate.wait(10s), kExitUsage) << simulate.out() << simulate.err();
     EXPECT_NE(simulate.out().find("verdict: valid"), std::string::npos) << simulate.out();
     EXPECT_NE(simulate.err().find(planted + " exists and is not a regular file"), std::string::npos) << simulate.err();
     EXPECT_EQ(fs::symlink_status(planted).type(), fs::file_type::symlink);

@@ -69,8 +69,8 @@ TEST_P(BlockPhase, WalksTheSectionTable) {
     const Bytes image = BuildTestImage(layout);
     EngineRig rig(image);
 
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    ASSERT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    ASSERT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     EXPECT_EQ(BlocksAfterStart(rig.port.writes(), image), ExpectedWire(c));
 
     std::vector<std::string> statuses;

@@ -23,7 +23,7 @@ TestImageSpec BootImage() { return {"VORTA M1", Pattern(1030), {{0x08010000, Pat
 TestImageSpec PlainImage() { return {"PLAIN", std::nullopt, {{0x08010000, Pattern(1500)}, {0x20000000, Pattern(3)}}}; }
 
 void ExpectCancelledAndQuiet(EngineRig& rig, std::size_t writesAtCancel) {
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Cancelled);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Cancelled);
     EXPECT_FALSE(rig.engine.IsBusy());
     EXPECT_EQ(rig.port.writes().size(), writesAtCancel);
     EXPECT_FALSE(rig.port.isOpen());
@@ -39,7 +39,7 @@ TEST_P(CancelInState, StopsAtOnceAndSendsNothingMore) {
     const bool boot = target >= state::kBootErase || target == state::kEntryFrame;
     EngineRig rig(boot ? BootImage() : PlainImage());
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(target));
     const std::size_t writes = rig.port.writes().size();
 
@@ -75,9 +75,9 @@ TEST_P(CancelMidStep, WaitsForThePortWorkThenSendsNothing) {
     auto cancelFromAnotherThread = [&] {
         writesAtCancel = rig.port.writes().size();
         cancelling = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
-        // Cancel's first visible act comes once it has decided to stop; then
-        // it waits for the port this step holds.
-        while (rig.window.downloadEnabled()) std::this_thread::sleep_for(1ms);
+        // Cancel cuts a write short once it has decided to stop; then it
+        // waits for the port this step holds.
+        while (rig.port.aborts() == 0) std::this_thread::sleep_for(1ms);
     };
     if (c.duringOpen)
         rig.port.onOpen([&, n = c.nth](int number) {
@@ -88,8 +88,8 @@ TEST_P(CancelMidStep, WaitsForThePortWorkThenSendsNothing) {
             if (rig.port.writes().size() == std::size_t(n)) cancelFromAnotherThread();
         });
 
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Cancelled);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Cancelled);
     ASSERT_TRUE(cancelling.valid());
     cancelling.get();
     ExpectCancelledAndQuiet(rig, writesAtCancel);
@@ -104,42 +104,11 @@ INSTANTIATE_TEST_SUITE_P(Engine, CancelMidStep,
                                            MidStepCase{"WriteOfStart", false, 15}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Cancel, AskedFirstAndOnlyOkCancels) {
-    EngineRig rig(PlainImage());
-    rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    ASSERT_TRUE(rig.RunUntilWaitBefore(state::kSignatureBlock));
-
-    rig.window.answerNext(MessageAnswer::Cancel);
-    EXPECT_FALSE(rig.engine.RequestCancel());
-    EXPECT_TRUE(rig.engine.IsBusy());
-    EXPECT_TRUE(rig.window.busy());
-
-    rig.window.answerNext(MessageAnswer::Ok);
-    EXPECT_TRUE(rig.engine.RequestCancel());
-    EXPECT_EQ(rig.window.messages(), (std::vector<std::string>{"STOP?", "STOP?"}));
-    ExpectCancelledAndQuiet(rig, 1);
-}
-
-TEST(Cancel, AnsweringCancelLetsTheDownloadFinish) {
-    EngineRig rig(PlainImage());
-    rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock));
-    rig.window.answerNext(MessageAnswer::Cancel);
-    EXPECT_FALSE(rig.engine.RequestCancel());
-    rig.clock.hold(false);
-    rig.clock.release();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
-    EXPECT_EQ(rig.window.status(), "Download Complete!");
-}
-
-// The window's thread must never wait for the worker, and the worker never
-// holds the port while it waits for the window: a window whose thread is in
-// Cancel while the worker waits on one of its operations must not lock up.
+// The worker never holds the port while it reports: a front end that is slow
+// to take a report, and cancels meanwhile, must not lock up.
 struct WindowWaitCase {
     const char* name;
-    const char* operation;  // the worker's window operation during which Cancel runs
+    const char* operation;  // the worker's report during which Cancel runs
     int failingWrite;       // 0: none
 };
 
@@ -156,7 +125,7 @@ TEST_P(CancelWhileTheWorkerWaitsForTheWindow, Returns) {
         auto cancelled = std::async(std::launch::async, [&] { rig.engine.Cancel(); });
         cancelReturned = cancelled.wait_for(5s) == std::future_status::ready;
     });
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     rig.engine.WaitUntilIdle();
     EXPECT_TRUE(hookRan);
     EXPECT_TRUE(cancelReturned);
@@ -169,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, CancelWhileTheWorkerWaitsForTheWindow,
                                            WindowWaitCase{"BootRange", "range 1030", 0},
                                            WindowWaitCase{"BootBlockProgress", "position 1024", 0},
                                            WindowWaitCase{"BlockStatus", "status Downloading... 1/2", 0},
-                                           WindowWaitCase{"WriteFailureBox", "box Write CommPort Fail", 4}),
+                                           WindowWaitCase{"WriteFailureEnd", "end write_failed", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The real clock: a 10-second wait ends as soon as the stop event is set.
@@ -182,12 +151,12 @@ TEST(Cancel, EndsARealTimeDelayAtOnce) {
     DownloadEngine engine(window, port, clock);
     engine.Initialise();
     ASSERT_EQ(engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
-    ASSERT_EQ(engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(engine.StartDownload(window.selectedPort()).started);
     // State 0 runs after 100 ms; then the worker waits 10 s before 50002.
     while (engine.record().m_nState != state::kSignatureBlock) std::this_thread::sleep_for(5ms);
     const auto before = std::chrono::steady_clock::now();
     engine.Cancel();
-    EXPECT_EQ(engine.WaitUntilIdle(), DownloadOutcome::Cancelled);
+    EXPECT_EQ(engine.WaitUntilIdle().outcome, Outcome::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
     EXPECT_EQ(port.writes().size(), 1u);
 }
@@ -195,7 +164,7 @@ TEST(Cancel, EndsARealTimeDelayAtOnce) {
 TEST(Cancel, DestroyingABusyEngineStopsAndJoinsEverything) {
     auto rig = std::make_unique<EngineRig>(PlainImage());
     rig->clock.hold(true);
-    ASSERT_EQ(rig->engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig->Start().started);
     ASSERT_TRUE(rig->RunUntilWaitBefore(state::kFirstBlock));
     const std::size_t writes = rig->port.writes().size();
     rig->engine.~DownloadEngine();
@@ -213,7 +182,7 @@ namespace {
 TEST(Cancel, CutsShortAWriteThatDoesNotDrain) {
     EngineRig rig(PlainImage());
     rig.port.stallWrite(1);  // the signature never leaves the port
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.port.awaitStalledWrite(5s));
 
     auto cancelling = std::async(std::launch::async, [&] { rig.engine.Cancel(); });

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/exit_codes.h"
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
 #include "support/engine_rig.h"
@@ -23,16 +24,16 @@ TestImageSpec PlainImage() { return {"PLAIN", std::nullopt, {{0x08010000, Patter
 
 // The window is idle again, the port closed and the engine free for the next
 // start, which runs a whole download.
-void ExpectEndedAndRestartable(EngineRig& rig, DownloadOutcome outcome, const std::string& message) {
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), outcome);
+void ExpectEndedAndRestartable(EngineRig& rig, Outcome outcome, const std::string& message) {
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, outcome);
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{message});
     EXPECT_TRUE(rig.window.idle());
     EXPECT_FALSE(rig.port.isOpen());
     EXPECT_FALSE(rig.port.claimed()) << "the port stays held after the download ended";
     for (const auto& s : rig.window.statusTexts()) EXPECT_NE(s, "Download Complete!");
 
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
 }
 
 struct ReopenCase {
@@ -48,11 +49,11 @@ TEST_P(FailedReopen, EndsTheDownloadAndLeavesTheWindowIdle) {
     const ReopenCase c = GetParam();
     EngineRig rig(BootImage());
     rig.port.failOpen(c.failingOpen);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::OpenFailed);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::OpenFailed);
     EXPECT_EQ(rig.port.writes().size(), c.writes);
     EXPECT_EQ(rig.window.messageDetails(), std::vector<std::string>{"COM1: No such file or directory"});
-    ExpectEndedAndRestartable(rig, DownloadOutcome::OpenFailed, "Open CommPort Fail");
+    ExpectEndedAndRestartable(rig, Outcome::OpenFailed, "Open CommPort Fail");
 }
 
 // Boot path opens: start (S100E), 80000, 80004, 80005, 80006, 50001, 0.
@@ -75,10 +76,10 @@ TEST_P(FailedWrite, EndsTheDownloadWithoutSendingMore) {
     const WriteCase c = GetParam();
     EngineRig rig(BootImage());
     rig.port.failWrite(c.failingWrite, c.written);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::WriteFailed);
     EXPECT_EQ(rig.port.writes().size(), std::size_t(c.failingWrite - 1));  // the fake keeps no failed write
-    ExpectEndedAndRestartable(rig, DownloadOutcome::WriteFailed, "Write CommPort Fail");
+    ExpectEndedAndRestartable(rig, Outcome::WriteFailed, "Write CommPort Fail");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, FailedWrite,
@@ -92,8 +93,8 @@ TEST(FailedWrite, OfTheLastPacketIsNoCompletion) {
     EngineRig rig(PlainImage());
     // Signature, signature block, identify, size, start, three blocks, END.
     rig.port.failWrite(9);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::WriteFailed);
     EXPECT_EQ(rig.window.status(), "Downloading... 1/1");
 }
 
@@ -103,8 +104,11 @@ TEST(ImageChecks, ACorruptedImageIsRefusedAtTheStart) {
     Bytes bytes = BuildTestImage(PlainImage());
     bytes[300] ^= 0x01;
     rig.image->write(bytes);
-    EXPECT_EQ(rig.engine.StartDownload(), StartResult::ImageRefused);
-    EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
+    const StartResult start = rig.Start();
+    EXPECT_EQ(start.refusal.outcome, Outcome::FileError);
+    EXPECT_EQ(start.refusal.message, "文件出错");
+    EXPECT_EQ(start.refusal.exitCode, kExitImageRefused);
+    EXPECT_TRUE(rig.window.log().empty());
     EXPECT_EQ(rig.port.opens(), 0);
     EXPECT_FALSE(rig.engine.IsBusy());
 }
@@ -112,7 +116,7 @@ TEST(ImageChecks, ACorruptedImageIsRefusedAtTheStart) {
 TEST(ImageChecks, AnotherValidImageUnderTheSamePathIsRefused) {
     EngineRig rig(PlainImage());
     rig.image->write(BuildTestImage({"OTHER", std::nullopt, {{0x08010000, Pattern(3000)}}}));
-    EXPECT_EQ(rig.engine.StartDownload(), StartResult::ImageRefused);
+    EXPECT_EQ(rig.Start().refusal.outcome, Outcome::FileError);
     EXPECT_EQ(rig.port.opens(), 0);
 }
 
@@ -121,7 +125,7 @@ TEST(ImageChecks, AnotherValidImageUnderTheSamePathIsRefused) {
 struct ChangeCase {
     const char* name;
     void (*change)(const TempImageFile&);
-    DownloadOutcome outcome;
+    Outcome outcome;
 };
 
 class ImageChangedDuringDownload : public ::testing::TestWithParam<ChangeCase> {};
@@ -130,16 +134,16 @@ void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 TEST_P(ImageChangedDuringDownload, EndsItOnlyWhenTheSentBytesChanged) {
     EngineRig rig(PlainImage());
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock + 1));
     GetParam().change(*rig.image);
     const std::size_t writes = rig.port.writes().size();
     rig.clock.hold(false);
     rig.clock.release();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), GetParam().outcome);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, GetParam().outcome);
     EXPECT_TRUE(rig.window.idle());
     EXPECT_FALSE(rig.port.isOpen());
-    if (GetParam().outcome == DownloadOutcome::FileError) {
+    if (GetParam().outcome == Outcome::FileError) {
         EXPECT_EQ(rig.port.writes().size(), writes);
         EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
     } else {
@@ -160,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Cut short: the next block would run past the end.
         ChangeCase{"Truncated", [](const TempImageFile& f) { std::filesystem::resize_file(f.path(), 1500); },
-                   DownloadOutcome::FileError},
+                   Outcome::FileError},
         // Size and modification time kept, as cp -p, rsync -t or touch -r leave them.
         ChangeCase{"RewrittenInPlaceWithItsTimePutBack",
                    [](const TempImageFile& f) {
@@ -168,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_TRUE(testimage::RewriteInPlace(f.path(), 2000, "\xA5"));
                        testimage::SetModificationTimeNs(f.path(), before);
                    },
-                   DownloadOutcome::FileError},
+                   Outcome::FileError},
         ChangeCase{"AnotherVersionRenamedOverIt",
                    [](const TempImageFile& f) {
                        Bytes other = BuildTestImage(PlainImage());
@@ -176,28 +180,28 @@ INSTANTIATE_TEST_SUITE_P(
                        SealTestImage(other);
                        RenameOver(f, other);
                    },
-                   DownloadOutcome::FileError},
+                   Outcome::FileError},
         // Opening a FIFO for reading would wait for a writer for ever.
         ChangeCase{"ReplacedByAFifo",
                    [](const TempImageFile& f) {
                        std::filesystem::remove(f.path());
                        testimage::MakeNonRegularFile(f.path());
                    },
-                   DownloadOutcome::FileError},
+                   Outcome::FileError},
         // The same bytes under a new time, size or name.
         ChangeCase{"Touched",
                    [](const TempImageFile& f) { testimage::SetModificationTimeNs(f.path(), 1'000'000'000); },
-                   DownloadOutcome::Complete},
+                   Outcome::Complete},
         ChangeCase{"GrownPastItsPayload",
                    [](const TempImageFile& f) {
                        std::FILE* out = std::fopen(f.path().c_str(), "ab");
                        std::fputc(0, out);
                        std::fclose(out);
                    },
-                   DownloadOutcome::Complete},
+                   Outcome::Complete},
         ChangeCase{"AnIdenticalCopyRenamedOverIt",
                    [](const TempImageFile& f) { RenameOver(f, BuildTestImage(PlainImage())); },
-                   DownloadOutcome::Complete}),
+                   Outcome::Complete}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An image that cannot be opened at a step is retried after the step's delay,
@@ -209,7 +213,7 @@ TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
     ASSERT_EQ(rig.engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
     rig.port.setOpenDuration(std::chrono::milliseconds(7));
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(state::kSignature));
     ASSERT_TRUE(image.hide());
     for (int i = 0; i < 3; ++i) {
@@ -224,7 +228,7 @@ TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
     ASSERT_TRUE(image.bringBack());
     rig.clock.hold(false);
     rig.clock.release();
-    ASSERT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     ASSERT_FALSE(rig.port.writes().empty());
     EXPECT_EQ(Text(rig.port.writes().front().bytes).substr(0, 10), "ZEPRAPLAIN");
 }
@@ -245,7 +249,7 @@ TEST_P(ImageStaysAway, EndsTheDownloadWithFileErrorAfterFiveSeconds) {
     const AwayCase& c = GetParam();
     EngineRig rig(PlainImage());
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(c.state));
     const std::size_t writes = rig.port.writes().size();
     rig.clock.release();  // after the wait, so the step runs at the time below
@@ -255,7 +259,7 @@ TEST_P(ImageStaysAway, EndsTheDownloadWithFileErrorAfterFiveSeconds) {
     rig.clock.hold(false);
     rig.clock.release();
 
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::FileError);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::FileError);
     const auto retried = rig.time.now() - gone;
     EXPECT_GE(retried, std::chrono::seconds(5));
     EXPECT_LE(retried, std::chrono::seconds(5) + 2 * c.retryDelay);
@@ -275,7 +279,7 @@ TEST(ImageChecks, ABlockIsRetriedWhenTheImageCannotBeOpened) {
     const ImageInItsOwnFolder image(BuildTestImage(PlainImage()));
     ASSERT_EQ(rig.engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock + 1));
     ASSERT_TRUE(image.hide());
     rig.clock.release();  // this block step finds no file and sends nothing
@@ -283,7 +287,7 @@ TEST(ImageChecks, ABlockIsRetriedWhenTheImageCannotBeOpened) {
     ASSERT_TRUE(image.bringBack());
     rig.clock.hold(false);
     rig.clock.release();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
 
     std::vector<std::size_t> blockCounts;
     for (const auto& w : rig.port.writes())

@@ -118,9 +118,8 @@ TEST_P(DownloadPaths, SendsEveryPacketUnderItsSettingAfterItsDelay) {
     const auto main = MainPhase(product, c.boot ? payload - 1030 : payload, a, b, 100);
     expected.insert(expected.end(), main.begin(), main.end());
 
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_TRUE(rig.window.busy());
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
 
     const auto writes = rig.port.writes();
     ASSERT_EQ(writes.size(), expected.size());
@@ -174,8 +173,8 @@ TEST(DownloadPaths, AnEmptySectionPastTheEndOfTheFileSendsAnEmptyBlock) {
     PutLe32(image, 32 + 16, 0x7FFFFFF0);
     SealTestImage(image);
     EngineRig rig(image);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     std::vector<std::size_t> blockCounts;
     for (const auto& w : rig.port.writes())
         if (w.bytes[0] == 0x12) blockCounts.push_back(w.bytes[5] | w.bytes[6] << 8);

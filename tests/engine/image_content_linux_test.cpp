@@ -72,7 +72,7 @@ TEST(ImageContent, BytesChangedThroughASharedMappingDuringTheWaitAreNeverSent) {
     const SharedMapping mapping(rig.image->path());
     ASSERT_TRUE(mapping.bytes());
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     // The 20 s after Start, before the first block.
     ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock));
     const StatTimes before = TimesOf(rig.image->path());
@@ -83,7 +83,7 @@ TEST(ImageContent, BytesChangedThroughASharedMappingDuringTheWaitAreNeverSent) {
     rig.clock.hold(false);
     rig.clock.release();
 
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::FileError);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::FileError);
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
     const std::vector<Bytes> blocks = SentBlocks(rig);
     EXPECT_EQ(blocks.size(), 1u) << "only the block before the changed one";
@@ -110,7 +110,7 @@ private:
 struct MetadataCase {
     const char* name;
     std::function<void(const std::string& path)> change;
-    DownloadOutcome outcome;
+    Outcome outcome;
 };
 
 // Changes to everything but the bytes: the download completes, unless the
@@ -122,9 +122,9 @@ TEST(ImageContent, ChangesOfTheFileButNotItsBytes) {
              const timespec times[2] = {{12345, 0}, {0, UTIME_OMIT}};
              ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
          },
-         DownloadOutcome::Complete},
+         Outcome::Complete},
         {"mode made read-only", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); },
-         DownloadOutcome::Complete},
+         Outcome::Complete},
         {"a symlink to an identical copy in its place",
          [](const std::string& path) {
              const std::string copy = path + ".copy";
@@ -133,24 +133,24 @@ TEST(ImageContent, ChangesOfTheFileButNotItsBytes) {
              std::filesystem::remove(path);
              std::filesystem::create_symlink(path + ".real", path);
          },
-         DownloadOutcome::Complete},
+         Outcome::Complete},
         {"mode 000: cannot be opened", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0), 0); },
-         DownloadOutcome::FileError},
+         Outcome::FileError},
     };
     for (const MetadataCase& c : cases) {
         SCOPED_TRACE(c.name);
         EngineRig rig(PlainImage());
         rig.clock.hold(true);
         const WithoutFileOverride asAUser;
-        ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+        ASSERT_TRUE(rig.Start().started);
         ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock + 1));
         c.change(rig.image->path());
         const Clock::TimePoint changed = rig.time.now();
         rig.clock.hold(false);
         rig.clock.release();
-        EXPECT_EQ(rig.engine.WaitUntilIdle(), c.outcome);
+        EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, c.outcome);
         EXPECT_TRUE(rig.window.idle());
-        if (c.outcome == DownloadOutcome::Complete) {
+        if (c.outcome == Outcome::Complete) {
             EXPECT_EQ(SentBlocks(rig).size(), 3u);
             EXPECT_TRUE(rig.window.messages().empty());
         } else {

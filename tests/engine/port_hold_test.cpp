@@ -9,6 +9,7 @@
 #include <ostream>
 #include <thread>
 
+#include "engine/exit_codes.h"
 #include "protocol/download_states.h"
 #include "support/engine_rig.h"
 
@@ -23,8 +24,8 @@ TEST(PortHold, IsTakenOnceForTheWholeDownloadAndGivenUpAtItsEnd) {
     EngineRig rig(BootImage());
     bool heldAtEveryOpen = true;
     rig.port.onOpen([&](int) { heldAtEveryOpen = heldAtEveryOpen && rig.port.claimed(); });
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     EXPECT_EQ(rig.port.claims(), 1);
     EXPECT_GT(rig.port.opens(), 5);
     EXPECT_TRUE(heldAtEveryOpen);
@@ -33,8 +34,8 @@ TEST(PortHold, IsTakenOnceForTheWholeDownloadAndGivenUpAtItsEnd) {
 
 TEST(PortHold, TheTestCodeGivesThePortUpToo) {
     EngineRig rig(BootImage());
-    ASSERT_EQ(rig.engine.StartTest(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.StartTest().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     EXPECT_EQ(rig.port.claims(), 1);
     EXPECT_FALSE(rig.port.claimed());
 }
@@ -44,10 +45,14 @@ TEST(PortHold, APortThatCannotBeHeldIsOpenCommPortFailWithTheReason) {
         SCOPED_TRACE(test ? "test" : "download");
         EngineRig rig(BootImage());
         rig.port.failClaim("in use by process 4242");
-        EXPECT_EQ(test ? rig.engine.StartTest() : rig.engine.StartDownload(), StartResult::OpenFailed);
-        EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Open CommPort Fail"});
+        const StartResult start = test ? rig.StartTest() : rig.Start();
+        EXPECT_FALSE(start.started);
+        EXPECT_EQ(start.refusal.outcome, Outcome::OpenFailed);
+        EXPECT_EQ(start.refusal.message, "Open CommPort Fail");
+        EXPECT_EQ(start.refusal.reason, "COM1: in use by process 4242");
+        EXPECT_EQ(start.refusal.exitCode, kExitOpenFailed);
         EXPECT_EQ(rig.engine.LastPortError(), "COM1: in use by process 4242");
-        EXPECT_EQ(rig.window.messageDetails(), std::vector<std::string>{"COM1: in use by process 4242"});
+        EXPECT_TRUE(rig.window.ends().empty()) << "a refused start is returned, not reported";
         EXPECT_EQ(rig.port.opens(), 0);
         EXPECT_FALSE(rig.engine.IsBusy());
     }
@@ -57,7 +62,7 @@ TEST(PortHold, APortThatCannotBeHeldIsOpenCommPortFailWithTheReason) {
 // receive watcher waiting for input: where a hang-up is first seen.
 void WaitBeforeWithTheWatcherWaiting(EngineRig& rig, std::int32_t state) {
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(state));
     ASSERT_TRUE(rig.port.awaitInputWaiter(5s));
 }
@@ -74,7 +79,7 @@ TEST_P(HangUpWhileWaiting, EndsTheDownloadAtOnceAsAWriteFailure) {
     const Clock::TimePoint pulled = rig.time.now();
 
     rig.port.hangUp();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::WriteFailed);
     EXPECT_EQ(rig.time.now(), pulled) << "the delay was waited out";
     EXPECT_EQ(rig.port.writes().size(), writes);
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Write CommPort Fail"});
@@ -86,8 +91,8 @@ TEST_P(HangUpWhileWaiting, EndsTheDownloadAtOnceAsAWriteFailure) {
     // Plugged in again, the next download runs whole.
     rig.clock.hold(false);
     rig.clock.release();
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, HangUpWhileWaiting,
@@ -113,7 +118,7 @@ TEST(PortHold, AHangUpAfterAnAnswerEndsTheDownloadAtOnce) {
     rig.clock.hold(false);  // else a watcher that never looks would hold the test for ever
     rig.clock.release();
     EXPECT_TRUE(atOnce) << "the hang-up was not seen while the worker waited";
-    EXPECT_EQ(idle.get(), DownloadOutcome::WriteFailed);
+    EXPECT_EQ(idle.get().outcome, Outcome::WriteFailed);
     EXPECT_EQ(rig.time.now(), pulled) << "the 20 s delay was waited out";
     EXPECT_EQ(rig.port.writes().size(), writes);
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Write CommPort Fail"});
@@ -132,7 +137,7 @@ TEST_P(HangUpAfterEnd, LetsTheDownloadComplete) {
     rig.port.hangUp();
     rig.clock.hold(false);
     rig.clock.release();
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     EXPECT_EQ(rig.port.writes().size(), writes);
     EXPECT_TRUE(rig.window.messages().empty());
     EXPECT_EQ(rig.window.status(), "Download Complete!");

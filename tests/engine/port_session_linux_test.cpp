@@ -169,8 +169,8 @@ TEST_F(PtySession, CyclesLeaveNoThreadBehind) {
 
 TEST_F(PtySession, TheTestCodeGoesOutWhole) {
     window_.selectPort(slaveName_);
-    ASSERT_EQ(engine_.StartTest(), StartResult::Started);
-    EXPECT_EQ(engine_.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(engine_.StartTest(window_.selectedPort()).started);
+    EXPECT_EQ(engine_.WaitUntilIdle().outcome, Outcome::Complete);
     char received[64] = {};
     const ssize_t n = ::read(master_, received, sizeof received);
     EXPECT_EQ(std::string(received, n > 0 ? std::size_t(n) : 0), "ZEPRA COMM TEST ");

@@ -103,12 +103,12 @@ TEST(RealTimePty, EntryPathPacketsComeUnderTheirSettingsAfterTheirDelays) {
         FarEnd device(master);
 
         const auto start = Steady::now();
-        ASSERT_EQ(engine.StartDownload(), StartResult::Started) << engine.LastPortError();
+        ASSERT_TRUE(engine.StartDownload(window.selectedPort()).started) << engine.LastPortError();
         const std::size_t expectedBytes = 1 + 513 + 21;
         while (device.bytes() < expectedBytes && Steady::now() - start < 5s) std::this_thread::sleep_for(2ms);
         ASSERT_EQ(device.bytes(), expectedBytes);
         engine.Cancel();  // during the 10 s before the signature block
-        EXPECT_EQ(engine.WaitUntilIdle(), DownloadOutcome::Cancelled);
+        EXPECT_EQ(engine.WaitUntilIdle().outcome, Outcome::Cancelled);
         std::this_thread::sleep_for(20ms);
 
         const auto packets = Packets(device.arrivals());

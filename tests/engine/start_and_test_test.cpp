@@ -11,6 +11,7 @@
 
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
+#include "engine/exit_codes.h"
 #include "support/engine_rig.h"
 
 namespace tavrin::testing {
@@ -18,16 +19,16 @@ namespace {
 
 TestImageSpec PlainImage() { return {"PLAIN", std::nullopt, {{0x08010000, Pattern(100)}}}; }
 
-TEST(StartDownload, OpensTheSelectedPortAtS100EAndTurnsTheWindowBusy) {
+TEST(StartDownload, OpensTheGivenPortAtS100EAndTurnsBusy) {
     EngineRig rig(PlainImage());
     rig.window.selectPort("/dev/ttyUSB7");
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.clock.awaitHeldWait());
     EXPECT_EQ(rig.port.lastPortName(), "/dev/ttyUSB7");
     EXPECT_EQ(rig.port.openSettings(), std::vector<LineSetting>{S100E});
-    EXPECT_TRUE(rig.window.busy());
     EXPECT_TRUE(rig.engine.IsBusy());
+    EXPECT_EQ(rig.engine.CurrentOutcome(), Outcome::Running);
     rig.engine.Cancel();
     rig.engine.WaitUntilIdle();
 }
@@ -36,24 +37,27 @@ struct RefusedStart {
     const char* name;
     bool selectPort;
     bool portOpens;
-    StartResult result;
-    std::vector<std::string> messages;
+    const char* reason;
 };
 
 class StartRefused : public ::testing::TestWithParam<RefusedStart> {};
 void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(StartRefused, LeavesTheWindowIdleAndStartsNothing) {
+TEST_P(StartRefused, SaysWhyAndStartsNothing) {
     const RefusedStart c = GetParam();
     for (bool test : {false, true}) {
         SCOPED_TRACE(test ? "test" : "download");
         EngineRig rig(PlainImage());
         if (!c.selectPort) rig.window.selectPort(std::nullopt);
         if (!c.portOpens) rig.port.failOpen(1);
-        EXPECT_EQ(test ? rig.engine.StartTest() : rig.engine.StartDownload(), c.result);
-        EXPECT_EQ(rig.window.messages(), c.messages);
+        const StartResult start = test ? rig.StartTest() : rig.Start();
+        EXPECT_FALSE(start.started);
+        EXPECT_EQ(start.refusal.outcome, Outcome::OpenFailed);
+        EXPECT_EQ(start.refusal.message, "Open CommPort Fail");
+        EXPECT_EQ(start.refusal.reason, c.reason);
+        EXPECT_EQ(start.refusal.kind, test ? RunKind::Test : RunKind::Download);
         EXPECT_FALSE(rig.engine.IsBusy());
-        EXPECT_TRUE(rig.window.idle());
+        EXPECT_TRUE(rig.window.log().empty());
         EXPECT_EQ(rig.engine.record().m_bRunning, 0);
         EXPECT_TRUE(rig.port.writes().empty());
     }
@@ -61,8 +65,8 @@ TEST_P(StartRefused, LeavesTheWindowIdleAndStartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, StartRefused,
-    ::testing::Values(RefusedStart{"NoPortSelected", false, true, StartResult::NoPort, {"Open CommPort Fail"}},
-                      RefusedStart{"PortDoesNotOpen", true, false, StartResult::OpenFailed, {"Open CommPort Fail"}}),
+    ::testing::Values(RefusedStart{"NoPortSelected", false, true, "No port is selected."},
+                      RefusedStart{"PortDoesNotOpen", true, false, "COM1: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartDownload, NeedsAnImage) {
@@ -71,7 +75,9 @@ TEST(StartDownload, NeedsAnImage) {
     RecordingWindow window;
     DownloadEngine engine(window, port, time);
     engine.Initialise();
-    EXPECT_EQ(engine.StartDownload(), StartResult::NoImage);
+    const StartResult start = engine.StartDownload("COM1");
+    EXPECT_EQ(start.refusal.outcome, Outcome::FileError);
+    EXPECT_EQ(start.refusal.exitCode, kExitImageRefused);
     EXPECT_EQ(port.opens(), 0);
 }
 
@@ -81,18 +87,18 @@ TEST(StartDownload, WhileAWorkerIsAliveEverythingIsRefused) {
     EngineRig rig(PlainImage());
     rig.port.onOpen([&](int number) {
         if (number != 2) return;  // the reopen at state 0, with the port flag down
-        EXPECT_EQ(rig.engine.StartDownload(), StartResult::Busy);
-        EXPECT_EQ(rig.engine.StartTest(), StartResult::Busy);
+        EXPECT_EQ(rig.Start().refusal.outcome, Outcome::ThreadFailed);
+        EXPECT_EQ(rig.StartTest().refusal.outcome, Outcome::ThreadFailed);
         EXPECT_EQ(rig.engine.LoadImageFile(rig.image->path()).status, LoadStatus::CannotOpen);
     });
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     EXPECT_EQ(rig.port.opens(), 2);
     EXPECT_TRUE(rig.window.messages().empty());
 
     // Once the worker has ended the next start runs (and joins the old thread).
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
 }
 
 TEST(LoadImageFile, AFailedLoadKeepsThePreviousImage) {
@@ -103,14 +109,14 @@ TEST(LoadImageFile, AFailedLoadKeepsThePreviousImage) {
     EXPECT_EQ(rig.engine.LoadImageFile(other.path()).status, LoadStatus::ChecksumMismatch);
     EXPECT_EQ(rig.engine.record().m_strImagePath, rig.image->path());
     EXPECT_EQ(rig.engine.record().m_strProduct, "PLAIN");
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
 }
 
 TEST(StartTest, SendsTheTestCodeAtS115OAndCloses) {
     EngineRig rig(PlainImage());
-    ASSERT_EQ(rig.engine.StartTest(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.StartTest().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     const auto writes = rig.port.writes();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(Text(writes[0].bytes), "ZEPRA COMM TEST ");
@@ -118,15 +124,14 @@ TEST(StartTest, SendsTheTestCodeAtS115OAndCloses) {
     EXPECT_EQ(rig.port.openSettings(), std::vector<LineSetting>{S115O});
     EXPECT_FALSE(rig.port.isOpen());
     EXPECT_EQ(rig.window.status(), "Send Test Code !");
-    // The test touches no button but the port list.
-    EXPECT_EQ(rig.window.log(), (std::vector<std::string>{"download on", "status Send Test Code !", "ports on"}));
+    EXPECT_EQ(rig.window.log(), (std::vector<std::string>{"status Send Test Code !", "end complete"}));
 }
 
 TEST(StartTest, AFailedWriteIsReported) {
     EngineRig rig(PlainImage());
     rig.port.failWrite(1);
-    ASSERT_EQ(rig.engine.StartTest(), StartResult::Started);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::WriteFailed);
+    ASSERT_TRUE(rig.StartTest().started);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::WriteFailed);
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"Write CommPort Fail"});
     EXPECT_FALSE(rig.port.isOpen());
 }
@@ -137,28 +142,21 @@ TEST(StartTest, AFailedWriteIsReported) {
 namespace tavrin::testing {
 namespace {
 
-// A window turns idle when told, not by polling: the listener runs once per
-// worker, after the engine has stopped counting itself busy.
-TEST(IdleListener, CalledOnceEachTimeAWorkerEndsAndNotBusyByThen) {
+// A front end turns idle when told, not by polling: the end report comes once
+// per worker, after the engine has stopped counting itself busy.
+TEST(EndReport, ComesOnceEachTimeAWorkerEndsAndNotBusyByThen) {
     EngineRig rig(PlainImage());
     std::mutex mutex;
-    std::condition_variable called;
     std::vector<bool> busyWhenCalled;
-    rig.engine.SetIdleListener([&] {
+    rig.window.onOperation([&](const std::string& entry) {
+        if (entry.rfind("end ", 0) != 0) return;
         std::lock_guard lock(mutex);
         busyWhenCalled.push_back(rig.engine.IsBusy());
-        called.notify_all();
     });
-    auto awaitCalls = [&](std::size_t n) {
-        std::unique_lock lock(mutex);
-        return called.wait_for(lock, std::chrono::seconds(5), [&] { return busyWhenCalled.size() >= n; });
-    };
-
-    ASSERT_EQ(rig.engine.StartTest(), StartResult::Started);
-    ASSERT_TRUE(awaitCalls(1));
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);  // runs through in virtual time
-    ASSERT_TRUE(awaitCalls(2));
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.StartTest().started);
+    rig.engine.WaitUntilIdle();
+    ASSERT_TRUE(rig.Start().started);  // runs through in virtual time
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
 
     std::lock_guard lock(mutex);
     EXPECT_EQ(busyWhenCalled, (std::vector<bool>{false, false}));

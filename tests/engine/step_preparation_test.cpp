@@ -45,7 +45,7 @@ private:
 };
 
 struct DownloadRun {
-    DownloadOutcome outcome = DownloadOutcome::None;
+    Outcome outcome = Outcome::None;
     std::vector<WireWrite> writes;
     int waits = 0;
     std::vector<std::string> messages;
@@ -73,7 +73,6 @@ DownloadRun Download(const Bytes& imageBytes, ImageAway away) {
     DownloadEngine engine(window, port, clock);
     engine.Initialise();
     EXPECT_EQ(engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
-    window.enableDownloadButton(true);
 
     bool hidden = false;
     const auto hide = [&] { hidden = hidden || image.hide(); };
@@ -93,8 +92,8 @@ DownloadRun Download(const Bytes& imageBytes, ImageAway away) {
         clock.afterPreparation = [&] { Rewrite(image.path(), imageBytes); };
     }
     DownloadRun run;
-    EXPECT_EQ(engine.StartDownload(), StartResult::Started);
-    run.outcome = engine.WaitUntilIdle();
+    EXPECT_TRUE(engine.StartDownload(window.selectedPort()).started);
+    run.outcome = engine.WaitUntilIdle().outcome;
     bringBack();
     run.writes = port.writes();
     run.waits = clock.waits;
@@ -113,14 +112,14 @@ class StepPreparation : public ::testing::TestWithParam<PathCase> {};
 TEST_P(StepPreparation, SendsWhatItReadAheadAndLeavesAFailedReadToTheStep) {
     const Bytes imageBytes = BuildTestImage(GetParam().image);
     const DownloadRun reference = Download(imageBytes, ImageAway::Never);
-    ASSERT_EQ(reference.outcome, DownloadOutcome::Complete);
+    ASSERT_EQ(reference.outcome, Outcome::Complete);
 
     for (const ImageAway away : {ImageAway::AtEachStep, ImageAway::WhilePreparing, ImageAway::ChangedWhilePreparing}) {
         SCOPED_TRACE(away == ImageAway::AtEachStep       ? "image away at each step"
                      : away == ImageAway::WhilePreparing ? "image away while preparing"
                                                          : "image changed while preparing");
         const DownloadRun run = Download(imageBytes, away);
-        EXPECT_EQ(run.outcome, DownloadOutcome::Complete);
+        EXPECT_EQ(run.outcome, Outcome::Complete);
         EXPECT_TRUE(run.messages.empty());
         EXPECT_EQ(run.waits, reference.waits) << "a step was retried";
         ASSERT_EQ(run.writes.size(), reference.writes.size());

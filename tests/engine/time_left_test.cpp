@@ -31,7 +31,7 @@ TEST(TimeLeft, CountsDownThroughTheDelayTheWorkerWaits) {
     EngineRig rig(Plain());
     const DownloadPlan plan = PlanOf(rig);
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
 
     // Before the first step: the whole download.
     ASSERT_TRUE(rig.clock.awaitHeldWait());
@@ -62,7 +62,7 @@ TEST(TimeLeft, CountsDownThroughTheDelayTheWorkerWaits) {
                 SecondsRemaining(plan, state::kFirstBlock + 1, 1) - 0.05, 1e-9);
 
     rig.clock.hold(false);
-    EXPECT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     EXPECT_NEAR(SecondsLeft(plan, rig.engine, rig.clock.now()), 0, 1e-9);
 }
 
@@ -70,7 +70,7 @@ TEST(TimeLeft, TheBootBlocksCountFromTheBootSection) {
     EngineRig rig(Boot());  // 3000 boot bytes: blocks of 1024, 1024, 952
     const DownloadPlan plan = PlanOf(rig);
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
+    ASSERT_TRUE(rig.Start().started);
     ASSERT_TRUE(rig.RunUntilWaitBefore(state::kBootBlocks));
     for (std::uint32_t sent = 0; sent <= 3; ++sent) {
         ASSERT_EQ(rig.engine.CurrentWait()->state, state::kBootBlocks);
@@ -85,18 +85,14 @@ TEST(TimeLeft, TheBootBlocksCountFromTheBootSection) {
 TEST(TimeLeft, ANewStartForgetsTheLastRunsWait) {
     EngineRig rig(Plain());
     const DownloadPlan plan = PlanOf(rig);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    ASSERT_EQ(rig.engine.WaitUntilIdle(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.Start().started);
+    ASSERT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
     ASSERT_TRUE(rig.engine.CurrentWait());
 
     // Asked between the start and its worker's first wait: the whole download.
-    std::optional<double> atStart;
-    rig.window.onOperation([&](const std::string& op) {
-        if (op == "download-text Cancel") atStart = SecondsLeft(plan, rig.engine, rig.clock.now());
-    });
     rig.clock.hold(true);
-    ASSERT_EQ(rig.engine.StartDownload(), StartResult::Started);
-    ASSERT_TRUE(atStart);
+    ASSERT_TRUE(rig.Start().started);
+    const std::optional<double> atStart = SecondsLeft(plan, rig.engine, rig.clock.now());
     EXPECT_NEAR(*atStart, plan.estimatedSeconds, 1e-9);
     rig.engine.Cancel();
 }

@@ -31,8 +31,11 @@ struct EngineRig {
         engine.Initialise();
         const ImageLoad load = engine.LoadImageFile(image->path());
         EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
-        window.enableDownloadButton(true);  // as the window does after a load
     }
+
+    // A download or test on the window's selected port.
+    StartResult Start() { return engine.StartDownload(window.selectedPort()); }
+    StartResult StartTest() { return engine.StartTest(window.selectedPort()); }
 
     // Holds the worker at its waits and lets it go until it waits before
     // `state`'s step; false when the download ends first.

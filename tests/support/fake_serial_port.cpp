@@ -225,9 +225,15 @@ int FakeSerialPort::closes() const {
 
 namespace tavrin::testing {
 
+int FakeSerialPort::aborts() const {
+    std::lock_guard lock(mutex_);
+    return aborts_;
+}
+
 void FakeSerialPort::abortWrite() {
     std::lock_guard lock(mutex_);
     aborted_ = true;
+    ++aborts_;
     inputChanged_.notify_all();
 }
 

@@ -37,6 +37,7 @@ public:
     InputWait waitForInput() override;
     void wake() override;
     void abortWrite() override;
+    int aborts() const;  // abortWrite() calls so far
     bool hungUp() override;
 
     // The next claim fails with `reason`.
@@ -102,6 +103,7 @@ private:
     int stallWriteAt_ = 0;
     bool stalled_ = false;
     bool aborted_ = false;
+    int aborts_ = 0;
     int inputWaiters_ = 0;
     std::function<void(int)> openHook_;
     std::function<void(const WireWrite&)> writeHook_;

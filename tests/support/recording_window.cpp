@@ -3,55 +3,33 @@
 
 namespace tavrin::testing {
 
-void RecordingWindow::setStatusText(const std::string& text) {
+void RecordingWindow::statusText(const std::string& text) {
     record("status " + text, [&] { statuses_.push_back(text); });
 }
 
-void RecordingWindow::setProgressRange(std::uint32_t high) {
-    record("range " + std::to_string(high), [&] { range_ = high; });
-}
-
-void RecordingWindow::setProgressPosition(std::uint32_t position) {
-    record("position " + std::to_string(position), [&] { positions_.push_back(position); });
-}
-
-void RecordingWindow::enableDownloadButton(bool enabled) {
-    record(enabled ? "download on" : "download off", [&] { downloadEnabled_ = enabled; });
-}
-
-void RecordingWindow::setDownloadButtonText(const std::string& text) {
-    record("download-text " + text, [&] { downloadText_ = text; });
-}
-
-void RecordingWindow::enableQuitButton(bool enabled) {
-    record(enabled ? "quit on" : "quit off", [&] { quitEnabled_ = enabled; });
-}
-
-void RecordingWindow::enablePortList(bool enabled) {
-    record(enabled ? "ports on" : "ports off", [&] { portListEnabled_ = enabled; });
-}
-
-std::optional<std::string> RecordingWindow::selectedPortText() {
-    std::lock_guard lock(mutex_);
-    return port_;
-}
-
-MessageAnswer RecordingWindow::messageBox(const std::string& text, MessageButtons, const std::string& detail) {
-    record("box " + text, [&] {
-        messages_.push_back(text);
-        details_.push_back(detail);
-    });
-    std::function<void(const std::string&)> hook;
+void RecordingWindow::progress(const ProgressReport& report) {
+    bool newBar = false;
     {
         std::lock_guard lock(mutex_);
-        hook = boxHook_;
+        newBar = !last_ || afterEnd_ || last_->phase != report.phase || last_->total != report.total;
+        afterEnd_ = false;
     }
-    if (hook) hook(text);
-    std::lock_guard lock(mutex_);
-    if (answers_.empty()) return MessageAnswer::Ok;
-    const MessageAnswer answer = answers_.front();
-    answers_.pop_front();
-    return answer;
+    if (newBar) record("range " + std::to_string(report.total), [] {});
+    record("position " + std::to_string(report.sent), [&] {
+        last_ = report;
+        positions_.push_back(report.sent);
+    });
+}
+
+void RecordingWindow::ended(const RunEnd& end) {
+    record(std::string("end ") + OutcomeName(end.outcome), [&] {
+        ends_.push_back(end);
+        afterEnd_ = true;
+        if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) {
+            messages_.push_back(end.message);
+            details_.push_back(end.reason);
+        }
+    });
 }
 
 void RecordingWindow::selectPort(std::optional<std::string> port) {
@@ -59,19 +37,14 @@ void RecordingWindow::selectPort(std::optional<std::string> port) {
     port_ = std::move(port);
 }
 
-void RecordingWindow::answerNext(MessageAnswer answer) {
+std::string RecordingWindow::selectedPort() const {
     std::lock_guard lock(mutex_);
-    answers_.push_back(answer);
+    return port_.value_or("");
 }
 
 void RecordingWindow::onOperation(std::function<void(const std::string&)> hook) {
     std::lock_guard lock(mutex_);
     operationHook_ = std::move(hook);
-}
-
-void RecordingWindow::onMessageBox(std::function<void(const std::string&)> hook) {
-    std::lock_guard lock(mutex_);
-    boxHook_ = std::move(hook);
 }
 
 std::vector<std::string> RecordingWindow::log() const {
@@ -94,6 +67,11 @@ std::vector<std::string> RecordingWindow::messageDetails() const {
     return details_;
 }
 
+std::vector<RunEnd> RecordingWindow::ends() const {
+    std::lock_guard lock(mutex_);
+    return ends_;
+}
+
 std::vector<std::uint32_t> RecordingWindow::positions() const {
     std::lock_guard lock(mutex_);
     return positions_;
@@ -106,42 +84,17 @@ std::string RecordingWindow::status() const {
 
 std::uint32_t RecordingWindow::progressRange() const {
     std::lock_guard lock(mutex_);
-    return range_;
+    return last_ ? last_->total : 0;
 }
 
 std::uint32_t RecordingWindow::progressPosition() const {
     std::lock_guard lock(mutex_);
-    return positions_.empty() ? 0 : positions_.back();
-}
-
-bool RecordingWindow::downloadEnabled() const {
-    std::lock_guard lock(mutex_);
-    return downloadEnabled_;
-}
-
-std::string RecordingWindow::downloadText() const {
-    std::lock_guard lock(mutex_);
-    return downloadText_;
-}
-
-bool RecordingWindow::quitEnabled() const {
-    std::lock_guard lock(mutex_);
-    return quitEnabled_;
-}
-
-bool RecordingWindow::portListEnabled() const {
-    std::lock_guard lock(mutex_);
-    return portListEnabled_;
+    return last_ ? last_->sent : 0;
 }
 
 bool RecordingWindow::idle() const {
     std::lock_guard lock(mutex_);
-    return downloadEnabled_ && downloadText_ == "Download" && quitEnabled_ && portListEnabled_;
-}
-
-bool RecordingWindow::busy() const {
-    std::lock_guard lock(mutex_);
-    return downloadText_ == "Cancel" && !quitEnabled_ && !portListEnabled_;
+    return log_.empty() || log_.back().rfind("end ", 0) == 0;
 }
 
 }  // namespace tavrin::testing

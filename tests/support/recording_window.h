@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// WindowOperations for tests: records every operation in order, keeps the
-// controls' current state, and answers message boxes from a script.
+// The engine's reports for tests: every report in order, the last progress,
+// the ends, and the port a test starts on. A hook can stall the reporting
+// thread, as a slow front end would.
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -18,46 +18,32 @@ namespace tavrin::testing {
 
 class RecordingWindow final : public WindowOperations {
 public:
-    void setStatusText(const std::string& text) override;
-    void setProgressRange(std::uint32_t high) override;
-    void setProgressPosition(std::uint32_t position) override;
-    void enableDownloadButton(bool enabled) override;
-    void setDownloadButtonText(const std::string& text) override;
-    void enableQuitButton(bool enabled) override;
-    void enablePortList(bool enabled) override;
-    std::optional<std::string> selectedPortText() override;
-    MessageAnswer messageBox(const std::string& text, MessageButtons buttons, const std::string& detail = {}) override;
-    void notifyDataArrived() override { ++notifications_; }
+    void statusText(const std::string& text) override;
+    void progress(const ProgressReport& report) override;
+    void ended(const RunEnd& end) override;
+    void dataArrived() override { ++notifications_; }
 
-    // Test controls.
+    // The port the test starts on ("COM1" unless chosen); nullopt: none.
     void selectPort(std::optional<std::string> port);
-    void answerNext(MessageAnswer answer);  // queued; unscripted boxes answer Ok
-    // Runs inside messageBox(), on the caller's thread, before it answers.
-    void onMessageBox(std::function<void(const std::string&)> hook);
-    // Runs inside every operation, on the caller's thread, with its log entry:
-    // the window's thread is busy elsewhere until the hook returns.
+    std::string selectedPort() const;
+    // Runs inside every report, on the engine's thread, with its log entry.
     void onOperation(std::function<void(const std::string&)> hook);
 
-    // Every operation in order: "status EB01", "range 1234", "position 0",
-    // "download on", "download-text Cancel", "quit off", "ports on",
-    // "box STOP?".
+    // Every report in order: "status EB01", "range 1234" (a phase's bar
+    // starts over), "position 0", "end complete".
     std::vector<std::string> log() const;
     std::vector<std::string> statusTexts() const;
+    // What each failed run's end said, and why, in order: what a window
+    // shows in its box.
     std::vector<std::string> messages() const;
-    // What each message box said under its text, in the same order.
     std::vector<std::string> messageDetails() const;
+    std::vector<RunEnd> ends() const;
     std::vector<std::uint32_t> positions() const;
     std::string status() const;
     std::uint32_t progressRange() const;
     std::uint32_t progressPosition() const;
-    bool downloadEnabled() const;
-    std::string downloadText() const;
-    bool quitEnabled() const;
-    bool portListEnabled() const;
-    // Download enabled and reading "Download", Quit and the port list enabled.
+    // The last report was an end (or none came): no run is under way.
     bool idle() const;
-    // "Cancel" on the Download button, Quit and the port list disabled.
-    bool busy() const;
     int notifications() const { return notifications_; }
 
 private:
@@ -80,15 +66,11 @@ private:
     std::vector<std::string> statuses_;
     std::vector<std::string> messages_;
     std::vector<std::string> details_;
+    std::vector<RunEnd> ends_;
     std::vector<std::uint32_t> positions_;
-    std::uint32_t range_ = 0;
-    bool downloadEnabled_ = false;
-    std::string downloadText_ = "Download";
-    bool quitEnabled_ = true;
-    bool portListEnabled_ = true;
+    std::optional<ProgressReport> last_;
+    bool afterEnd_ = false;  // the next progress starts a new bar
     std::optional<std::string> port_ = std::string("COM1");
-    std::deque<MessageAnswer> answers_;
-    std::function<void(const std::string&)> boxHook_;
     std::function<void(const std::string&)> operationHook_;
     std::atomic<int> notifications_{0};
 };

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/window_operations.h"
+#include "window/window_view.h"
 
 namespace tavrin::testing {
 

@@ -76,8 +76,8 @@ TEST(WindowsDownload, WholeDownloadIsFollowedByBarAndStatusThenIdleWithFocusOnDo
     rig.clock->hold(false);
     rig.clock->release();
 
-    ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy() && rig.idle(); }));
-    EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
+    EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     EXPECT_EQ(spy.statuses, (std::vector<std::string>{"PD...", "Start...", "Downloading... 1/2", "Downloading... 2/2",
                                                       "Waitting for Reset...", "Download Complete!"}));
     EXPECT_EQ(rig.text(IDC_STATIC), "Download Complete!");
@@ -120,7 +120,7 @@ TEST(WindowsDownload, CancelAnsweredCancelGoesOnAndOkStops) {
     EXPECT_TRUE(rig.user.messagesOwnedByWindow());
     EXPECT_FALSE(rig.port->isOpen());
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
-    EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Cancelled);
+    EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Cancelled);
     rig.clock->hold(false);
     rig.pumpFor(50ms);
     EXPECT_EQ(rig.port->writes().size(), sent);
@@ -129,7 +129,7 @@ TEST(WindowsDownload, CancelAnsweredCancelGoesOnAndOkStops) {
 TEST(WindowsDownload, TestSendsTheTestCodeAndChangesNoControl) {
     WindowRig rig;
     rig.click(IDC_TEST);
-    ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy(); }));
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle; }));
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.text(IDC_STATIC) == "Send Test Code !"; }));
     const auto writes = rig.port->writes();
     ASSERT_EQ(writes.size(), 1u);
@@ -204,7 +204,7 @@ TEST(WindowsDownload, FailuresReturnTheWindowToIdle) {
         rig.loadImage(PlainImage(100, 10));
         c.arrange(rig);
         rig.click(c.button);
-        ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy() && rig.idle(); }));
+        ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
         EXPECT_EQ(rig.user.messages(), std::vector<std::string>{c.message});
         if (c.detail) {
             EXPECT_EQ(rig.user.details(), std::vector<std::string>{c.detail});
@@ -215,8 +215,8 @@ TEST(WindowsDownload, FailuresReturnTheWindowToIdle) {
         // The next press is a fresh start that runs to the end.
         rig.selectPort("COM1");
         rig.click(IDC_DOWNLOAD);
-        ASSERT_TRUE(rig.pumpUntil([&] { return !rig.window->engine().IsBusy() && rig.idle(); }));
-        EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+        ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
+        EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Complete);
         EXPECT_EQ(rig.user.messages().size(), 1u);
     }
 }
@@ -262,7 +262,7 @@ TEST(WindowsDownload, StopQuestionClosesWhenTheDownloadEndsMeanwhile) {
     done = true;
     answerer.join();
     EXPECT_EQ(rig.user.messages(), std::vector<std::string>{"STOP?"});
-    EXPECT_EQ(rig.window->engine().Outcome(), DownloadOutcome::Complete);
+    EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     EXPECT_EQ(rig.text(IDC_STATIC), "Download Complete!");
     EXPECT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
 }

@@ -27,70 +27,30 @@ bool FakeWindowView::busy() const {
            !enabled(Control::Open);
 }
 
-void FakeWindowView::runOnWindowThread(const std::function<void()>& change) {
-    if (std::this_thread::get_id() == windowThread_) {
-        change();
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    calls_.push_back(&change);
+void FakeWindowView::post(std::function<void()> change) {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(change));
     changed_.notify_all();
-    changed_.wait(lock, [&] { return std::find(done_.begin(), done_.end(), &change) != done_.end(); });
-    done_.erase(std::find(done_.begin(), done_.end(), &change));
+}
+
+std::size_t FakeWindowView::waiting() const {
+    std::lock_guard lock(mutex_);
+    return posted_.size();
 }
 
 bool FakeWindowView::serve() {
     bool ran = false;
     for (;;) {
-        const std::function<void()>* call = nullptr;
-        bool idleCheck = false;
+        std::function<void()> change;
         {
             std::lock_guard lock(mutex_);
-            if (!calls_.empty()) {
-                call = calls_.front();
-                calls_.pop_front();
-            } else if (idleCheck_) {
-                idleCheck_ = false;
-                idleCheck = true;
-            }
+            if (posted_.empty()) return ran;
+            change = std::move(posted_.front());
+            posted_.pop_front();
         }
-        if (call) {
-            (*call)();
-            std::lock_guard lock(mutex_);
-            done_.push_back(call);
-            changed_.notify_all();
-        } else if (idleCheck) {
-            if (controller_) controller_->CheckIdle();
-        } else {
-            return ran;
-        }
+        change();
         ran = true;
     }
-}
-
-void FakeWindowView::runWhileServing(const std::function<void()>& call) {
-    bool finished = false;
-    std::thread helper([&] {
-        call();
-        std::lock_guard lock(mutex_);
-        finished = true;
-        changed_.notify_all();
-    });
-    for (;;) {
-        serve();
-        std::unique_lock lock(mutex_);
-        if (finished) break;
-        // Idle checks wait for the window's loop, as a posted message does.
-        changed_.wait(lock, [&] { return finished || !calls_.empty(); });
-    }
-    helper.join();
-    serve();
-}
-
-void FakeWindowView::postIdleCheck() {
-    std::lock_guard lock(mutex_);
-    idleCheck_ = true;
-    changed_.notify_all();
 }
 
 bool FakeWindowView::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -101,7 +61,7 @@ bool FakeWindowView::pumpUntil(const std::function<bool()>& done, std::chrono::m
         if (std::chrono::steady_clock::now() >= end) return false;
         // `done` may wait on more than this view (a held clock): look again soon.
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !calls_.empty() || idleCheck_; });
+        changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return !posted_.empty(); });
     }
 }
 

@@ -2,8 +2,8 @@
 #pragma once
 // A WindowView for the controller's tests: keeps each control's state, plays
 // the user (files chosen, answers given) and serves as the window's thread,
-// on the test's thread: calls from the engine's threads wait in a queue until
-// the test thread serves them, as a window's event loop would.
+// on the test's thread: what the engine's threads post waits in a queue until
+// the test thread serves it, as a window's event loop would.
 
 #include <chrono>
 #include <condition_variable>
@@ -32,14 +32,12 @@ struct ShownMessage {
 class FakeWindowView final : public WindowView {
 public:
     FakeWindowView();
-    // The controller the view reports idle checks and countdown beats to.
-    void attach(tavrin::WindowController& controller) { controller_ = &controller; }
 
     // The user: files chosen at each Open and answers to the boxes.
     ScriptedUser<std::string, std::string> user;
     void selectPort(std::optional<std::string> port) { port_ = std::move(port); }
 
-    // Serves queued calls and idle checks until `done` holds; false after `timeout`.
+    // Serves what was posted until `done` holds; false after `timeout`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     bool enabled(Control control) const { return enabled_.at(control); }
@@ -58,15 +56,15 @@ public:
     int downloadFocused() const { return downloadFocused_; }
     int questionsClosed() const { return questionsClosed_; }
     int beeps() const { return user.beeps(); }
+    // Posted changes waiting for the window's thread.
+    std::size_t waiting() const;
     // "Download" on an enabled Download button; Quit, the port list and Open enabled.
     bool idle() const;
     // "Cancel"; Quit, the port list and Open disabled.
     bool busy() const;
 
     // WindowView
-    void runOnWindowThread(const std::function<void()>& change) override;
-    void runWhileServing(const std::function<void()>& call) override;
-    void postIdleCheck() override;
+    void post(std::function<void()> change) override;
     void enableControl(Control control, bool enabled) override { enabled_[control] = enabled; }
     void setStatusText(const std::string& text) override { status_ = text; }
     void setDownloadText(const std::string& text) override { downloadText_ = text; }
@@ -86,12 +84,9 @@ private:
     bool serve();
 
     std::thread::id windowThread_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<const std::function<void()>*> calls_;
-    std::vector<const std::function<void()>*> done_;
-    bool idleCheck_ = false;
-    tavrin::WindowController* controller_ = nullptr;
+    std::deque<std::function<void()>> posted_;
 
     std::map<Control, bool> enabled_;
     std::string downloadText_ = "Download";

@@ -30,10 +30,7 @@ struct ControllerRig {
     WindowController controller{view, port, clock};
     std::vector<std::unique_ptr<TempImageFile>> files;
 
-    ControllerRig() {
-        view.attach(controller);
-        controller.Initialise();
-    }
+    ControllerRig() { controller.Initialise(); }
     ~ControllerRig() {
         clock.hold(false);
         controller.Shutdown();
@@ -48,7 +45,9 @@ struct ControllerRig {
         controller.OnBnClickedOpen();
     }
     bool idleAgain() {
-        return view.pumpUntil([&] { return !controller.engine().IsBusy() && view.idle(); });
+        return view.pumpUntil([&] {
+            return !controller.engine().IsBusy() && controller.state() == WindowState::Idle && view.idle();
+        });
     }
     bool heldWait() {
         return view.pumpUntil([&] { return clock.awaitHeldWait(std::chrono::milliseconds(0)); });
@@ -57,7 +56,7 @@ struct ControllerRig {
     void download() {
         controller.OnBnClickedDownload();
         ASSERT_TRUE(idleAgain());
-        ASSERT_EQ(controller.engine().Outcome(), DownloadOutcome::Complete);
+        ASSERT_EQ(controller.engine().CurrentOutcome(), Outcome::Complete);
     }
 };
 
@@ -234,6 +233,11 @@ TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndT
     EXPECT_EQ(rig.view.messageTexts(), std::vector<std::string>{"STOP?"});
     EXPECT_TRUE(rig.view.busy());
     EXPECT_TRUE(rig.controller.engine().IsBusy());
+    rig.clock.hold(false);
+    rig.clock.release();
+    ASSERT_TRUE(rig.idleAgain());
+    EXPECT_EQ(rig.controller.engine().CurrentOutcome(), Outcome::Complete);
+    EXPECT_EQ(rig.view.status(), "Download Complete!");
 }
 
 // However a download ends, the window is idle again with the focus on
@@ -242,7 +246,7 @@ TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndT
 struct EndCase {
     const char* name;
     void (*end)(ControllerRig& rig);
-    DownloadOutcome outcome;
+    Outcome outcome;
     std::vector<std::string> messages;
     bool barFull;
 };
@@ -256,7 +260,7 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     rig.open(rig.file(ImageOf("PLAIN")));
     c.end(rig);
     ASSERT_TRUE(rig.idleAgain());
-    EXPECT_EQ(rig.controller.engine().Outcome(), c.outcome);
+    EXPECT_EQ(rig.controller.engine().CurrentOutcome(), c.outcome);
     EXPECT_EQ(rig.view.messageTexts(), c.messages);
     EXPECT_TRUE(rig.view.user.messagesOwnedByWindow()) << "a box shown off the window's thread";
     EXPECT_FALSE(rig.view.countdown());
@@ -273,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadEnd,
     ::testing::Values(
         EndCase{"complete", [](ControllerRig& rig) { rig.controller.OnBnClickedDownload(); },
-                DownloadOutcome::Complete, {}, true},
+                Outcome::Complete, {}, true},
         EndCase{"cancelled",
                 [](ControllerRig& rig) {
                     rig.clock.hold(true);
@@ -281,20 +285,72 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(rig.heldWait());
                     rig.controller.OnBnClickedDownload();  // "STOP?" answered Ok
                 },
-                DownloadOutcome::Cancelled, {"STOP?"}, false},
+                Outcome::Cancelled, {"STOP?"}, false},
         EndCase{"reopen_fails",
                 [](ControllerRig& rig) {
                     rig.port.failOpen(2);
                     rig.controller.OnBnClickedDownload();
                 },
-                DownloadOutcome::OpenFailed, {"Open CommPort Fail"}, false},
+                Outcome::OpenFailed, {"Open CommPort Fail"}, false},
         EndCase{"write_fails",
                 [](ControllerRig& rig) {
                     rig.port.failWrite(3);
                     rig.controller.OnBnClickedDownload();
                 },
-                DownloadOutcome::WriteFailed, {"Write CommPort Fail"}, false}),
+                Outcome::WriteFailed, {"Write CommPort Fail"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The engine never waits for the window: with the window's thread stalled for
+// the whole download (over 30 s of the download's time), every packet goes at
+// the time it goes with a window that keeps up, and the window catches up
+// afterwards.
+TEST(WindowController, AStalledWindowDoesNotMoveAnyPacket) {
+    auto writeTimes = [](ControllerRig& rig, bool serveMeanwhile) {
+        rig.open(rig.file(ImageOf("PLAIN")));
+        rig.controller.OnBnClickedDownload();
+        if (serveMeanwhile) {
+            EXPECT_TRUE(rig.idleAgain());
+        } else {
+            rig.controller.engine().WaitUntilIdle();
+            EXPECT_GT(rig.view.waiting(), 5u) << "the reports should wait for the window";
+            EXPECT_EQ(rig.controller.state(), WindowState::Busy);
+        }
+        std::vector<double> times;
+        const Clock::TimePoint first = rig.port.writes().front().time;
+        for (const WireWrite& w : rig.port.writes())
+            times.push_back(std::chrono::duration<double, std::milli>(w.time - first).count());
+        return times;
+    };
+    ControllerRig keepingUp;
+    const std::vector<double> expected = writeTimes(keepingUp, true);
+    ControllerRig stalled;
+    const std::vector<double> times = writeTimes(stalled, false);
+    EXPECT_EQ(times, expected);
+    EXPECT_GT(times.back(), 30000.0) << "the stall spans the whole download";
+
+    ASSERT_TRUE(stalled.idleAgain());
+    EXPECT_EQ(stalled.view.status(), "Download Complete!");
+    EXPECT_EQ(stalled.view.barText(), "100%");
+    EXPECT_TRUE(stalled.view.messages().empty());
+}
+
+// A run's end is shown once, however it ended; a refused start shows its box
+// once and no end follows.
+TEST(WindowController, EveryStartShowsOneEnd) {
+    ControllerRig rig;
+    rig.open(rig.file(ImageOf("PLAIN")));
+    rig.port.failWrite(2);
+    rig.controller.OnBnClickedDownload();
+    ASSERT_TRUE(rig.idleAgain());
+    rig.controller.OnBnClickedTest();
+    ASSERT_TRUE(rig.view.pumpUntil([&] { return rig.controller.state() == WindowState::Idle; }));
+    rig.port.failClaim("held by process 42");
+    rig.controller.OnBnClickedDownload();
+    rig.view.pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(rig.view.messageTexts(), (std::vector<std::string>{"Write CommPort Fail", "Open CommPort Fail"}));
+    EXPECT_EQ(rig.view.status(), "Send Test Code !");
+    EXPECT_TRUE(rig.view.idle());
+}
 
 TEST(WindowController, TestSendsWithoutTouchingTheBarOrTheButtons) {
     ControllerRig rig;

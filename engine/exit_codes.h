@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Exit codes of tavrin-cli; the README documents them.
+// Exit codes of tavrin-cli, and the code each way a run can end maps to; the
+// README documents them. The engine gives every end its code, so the command
+// line, its JSON and the records all say the same.
 
-namespace tavrin::cli {
+namespace tavrin {
 
 inline constexpr int kExitOk = 0;            // done; every download complete
 inline constexpr int kExitUsage = 1;         // bad arguments, or an output that cannot be written
@@ -12,4 +14,4 @@ inline constexpr int kExitCancelled = 4;     // Ctrl-C, SIGTERM or SIGHUP
 inline constexpr int kExitWriteFailed = 5;   // "Write CommPort Fail" (hang-up too) or the image changed or went away
 inline constexpr int kExitDeviceRefused = 6; // the virtual device rejected a packet or got other firmware
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

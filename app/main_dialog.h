@@ -69,6 +69,8 @@ public:
     WindowController& controller() { return *m_pController; }
     DownloadEngine& engine() { return m_pController->engine(); }
     QString imagePath() const { return QFile::decodeName(QByteArray::fromStdString(m_pController->imagePath())); }
+    // The port a start would use; nullopt when the field names no item.
+    std::optional<std::string> selectedPort() { return selectedPortText(); }
     QString productText() const { return QString::fromStdString(m_pController->productText()); }
 
 signals:

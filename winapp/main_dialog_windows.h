@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ public:
     WindowController& controller() { return *m_pController; }
     DownloadEngine& engine() { return m_pController->engine(); }
     const std::string& imagePath() const { return m_pController->imagePath(); }
+    // The port a start would use; nullopt when the field names no item.
+    std::optional<std::string> selectedPort() { return selectedPortText(); }
     const std::string& productText() const { return m_pController->productText(); }
     // The text drawn over the progress bar.
     std::string progressText() const { return m_pController->progressText(); }

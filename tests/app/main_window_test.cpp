@@ -217,7 +217,7 @@ void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected() {
         shown << list->itemText(i);
     QCOMPARE(shown, items);
     QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(rig.window->controller().selectedPortText(), std::optional<std::string>(items.first().toStdString()));
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>(items.first().toStdString()));
 }
 
 void MainWindowTest::onlyTextNamingAListItemIsAPort_data() {
@@ -240,7 +240,7 @@ void MainWindowTest::onlyTextNamingAListItemIsAPort() {
     QTest::keyClicks(list->lineEdit(), typed);
     if (typed.isEmpty())
         QTest::keyClick(list->lineEdit(), Qt::Key_Backspace);
-    const std::optional<std::string> selected = rig.window->controller().selectedPortText();
+    const std::optional<std::string> selected = rig.window->selectedPort();
     if (port.isEmpty())
         QVERIFY2(!selected, selected ? selected->c_str() : "");
     else

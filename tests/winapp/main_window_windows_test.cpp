@@ -108,11 +108,11 @@ TEST(WindowsMainWindow, PortListHasComOneToEightAndTheMachinesPortsSorted) {
     EXPECT_EQ(rig.portItems(), (std::vector<std::string>{"COM1", "COM12", "COM2", "COM3", "COM4", "COM5", "COM6",
                                                          "COM7", "COM8"}));
     EXPECT_EQ(rig.text(IDC_PORT), "COM1");
-    EXPECT_EQ(rig.window->controller().selectedPortText(), "COM1");
+    EXPECT_EQ(rig.window->selectedPort(), "COM1");
     rig.typePort("com1");  // the item's name in other letters is no item
-    EXPECT_EQ(rig.window->controller().selectedPortText(), std::nullopt);
+    EXPECT_EQ(rig.window->selectedPort(), std::nullopt);
     rig.typePort("COM12");
-    EXPECT_EQ(rig.window->controller().selectedPortText(), "COM12");
+    EXPECT_EQ(rig.window->selectedPort(), "COM12");
 }
 
 TEST(WindowsMainWindow, OpenLoadsAnImageAndShowsItsPathAndProduct) {

@@ -31,8 +31,9 @@ PortResult LinuxSerialPort::refuseOpened(int fd, const std::string& path) const 
     // its other side: a download would "complete" into thin air.
     if (int ptyNumber = 0; ::ioctl(fd, TIOCGPTN, &ptyNumber) == 0) {
         return PortResult::failure(PortCause::NotASerialLine, SystemCode::none(),
-                                   path + ": the master side of a pseudo-terminal, not a serial port "
-                                          "(each open makes a new terminal with no device behind it)");
+                                   path +
+                                       ": the master side of a pseudo-terminal, not a serial port "
+                                       "(each open makes a new terminal with no device behind it)");
     }
     return PortResult::success();
 }

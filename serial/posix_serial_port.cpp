@@ -67,7 +67,8 @@ PortResult PosixSerialPort::claim(const std::string& portName) {
         return failure;
     };
     if (!::isatty(fd)) {
-        return fail(PortResult::failure(PortCause::NotASerialLine, SystemCode::fromErrno(errno), path + ": not a serial port"));
+        return fail(
+            PortResult::failure(PortCause::NotASerialLine, SystemCode::fromErrno(errno), path + ": not a serial port"));
     }
     if (PortResult refused = refuseOpened(fd, path); !refused) return fail(refused);
     // The advisory lock first: a second opener must fail here, before it could
@@ -130,7 +131,8 @@ PortResult PosixSerialPort::open(const std::string& portName, const LineSetting&
     close();
     const std::string path = DevicePathForPortName(portName);
     if (!wakeup_.valid()) {
-        return PortResult::failure(PortCause::Other, SystemCode::none(), path + ": cannot create the wake-up descriptor");
+        return PortResult::failure(PortCause::Other, SystemCode::none(),
+                                   path + ": cannot create the wake-up descriptor");
     }
     if (claimFd_ < 0) {
         if (PortResult claimed = claim(portName); !claimed) return claimed;
@@ -199,7 +201,9 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
                          "the port did not send " + std::to_string(count) + " bytes within " +
                              std::to_string(timing.giveUp.count() / kNanosPerMilli) + " ms");
     };
-    auto systemError = [&](int error) { return failWrite(PortCauseOfErrno(error), SystemCode::fromErrno(error), ErrnoText(error)); };
+    auto systemError = [&](int error) {
+        return failWrite(PortCauseOfErrno(error), SystemCode::fromErrno(error), ErrnoText(error));
+    };
 
     if (aborted_.raised()) return failWrite(PortCause::Other, SystemCode::none(), cancelled);
     unsentOutput_ = true;
@@ -229,8 +233,8 @@ std::size_t PosixSerialPort::write(const std::uint8_t* bytes, std::size_t count)
         if (::ioctl(fd, TIOCOUTQ, &pending) != 0 || pending <= 0) break;
         const Nanoseconds now = MonotonicNow();
         if (now >= giveUp) return timedOut();
-        const Nanoseconds nap =
-            std::max<Nanoseconds>(TimingForWrite(static_cast<std::size_t>(pending), setting_).onTheWire.count(), kNanosPerMilli);
+        const Nanoseconds nap = std::max<Nanoseconds>(
+            TimingForWrite(static_cast<std::size_t>(pending), setting_).onTheWire.count(), kNanosPerMilli);
         if (!pauseUntil(std::min(now + nap, giveUp))) return failWrite(PortCause::Other, SystemCode::none(), cancelled);
     }
     while (::tcdrain(fd) != 0) {

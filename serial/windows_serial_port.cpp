@@ -67,7 +67,8 @@ WindowsSerialPort::~WindowsSerialPort() {
 PortResult WindowsSerialPort::claim(const std::string& portName) {
     release();
     if (!wakeEvent_ || !abortEvent_ || !writeEvent_ || !watchEvent_) {
-        return PortResult::failure(PortCause::Other, SystemCode::none(), portName + ": cannot create the port's events");
+        return PortResult::failure(PortCause::Other, SystemCode::none(),
+                                   portName + ": cannot create the port's events");
     }
     // Read and write, no sharing, an existing device, overlapped I/O.
     const std::string path = DevicePathForPortName(portName);
@@ -183,7 +184,8 @@ WindowsSerialPort::Finish WindowsSerialPort::finishOverlapped(OVERLAPPED& operat
 }
 
 std::size_t WindowsSerialPort::failWrite(PortCause cause, SystemCode code, const std::string& why) {
-    writeFailure_ = PortResult::failure(cause, code, (claimedName_.empty() ? std::string() : claimedName_ + ": ") + why);
+    writeFailure_ =
+        PortResult::failure(cause, code, (claimedName_.empty() ? std::string() : claimedName_ + ": ") + why);
     return 0;
 }
 
@@ -193,7 +195,8 @@ std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t coun
     if (count > MAXDWORD) return failWrite(PortCause::Other, SystemCode::none(), "too many bytes for one write");
     writeFailure_ = PortResult::success();
     const std::string cancelled = "the write was cancelled";
-    if (::WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0) return failWrite(PortCause::Other, SystemCode::none(), cancelled);
+    if (::WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0)
+        return failWrite(PortCause::Other, SystemCode::none(), cancelled);
 
     DWORD errors = 0;
     COMSTAT status{};
@@ -209,10 +212,10 @@ std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t coun
     const Clock::time_point giveUp = start + std::chrono::duration_cast<Clock::duration>(timing.giveUp);
     const Clock::time_point onTheWire = start + std::chrono::duration_cast<Clock::duration>(timing.onTheWire);
     auto timedOut = [&] {
-        return failWrite(PortCause::IoError, SystemCode::none(),
-                         "the port did not send " + std::to_string(count) + " bytes within " +
-                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(timing.giveUp).count()) +
-                             " ms");
+        return failWrite(
+            PortCause::IoError, SystemCode::none(),
+            "the port did not send " + std::to_string(count) + " bytes within " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(timing.giveUp).count()) + " ms");
     };
     auto interrupted = [&] {
         return ::WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0

@@ -132,7 +132,8 @@ TEST(PortCause, EachRealRefusalOnLinuxHasItsCause) {
         // that has given that power up.
         {"a node this user may not open",
          [](Scene& s) -> std::optional<PortResult> {
-             if (::chmod(s.pty.slaveName().c_str(), 0) != 0) return Skipped("a node this user may not open", "chmod failed");
+             if (::chmod(s.pty.slaveName().c_str(), 0) != 0)
+                 return Skipped("a node this user may not open", "chmod failed");
              std::optional<PortResult> result;
              std::thread([&] {
                  const test::WithoutFileOverride asAUser;
@@ -164,11 +165,11 @@ TEST(PortCause, OfErrno) {
         int error;
         PortCause cause;
     };
-    for (const Case& c : {Case{ENOENT, PortCause::NotFound}, Case{ENODEV, PortCause::NotFound},
-                          Case{ENXIO, PortCause::NotFound}, Case{EBUSY, PortCause::Busy},
-                          Case{EWOULDBLOCK, PortCause::Busy}, Case{EACCES, PortCause::Permission},
-                          Case{EPERM, PortCause::Permission}, Case{ENOTTY, PortCause::NotASerialLine},
-                          Case{EIO, PortCause::IoError}, Case{EINVAL, PortCause::Other}, Case{0, PortCause::Other}}) {
+    for (const Case& c :
+         {Case{ENOENT, PortCause::NotFound}, Case{ENODEV, PortCause::NotFound}, Case{ENXIO, PortCause::NotFound},
+          Case{EBUSY, PortCause::Busy}, Case{EWOULDBLOCK, PortCause::Busy}, Case{EACCES, PortCause::Permission},
+          Case{EPERM, PortCause::Permission}, Case{ENOTTY, PortCause::NotASerialLine}, Case{EIO, PortCause::IoError},
+          Case{EINVAL, PortCause::Other}, Case{0, PortCause::Other}}) {
         EXPECT_EQ(PortCauseOfErrno(c.error), c.cause) << c.error;
     }
     // A failure always has a cause, even from an errno of 0.

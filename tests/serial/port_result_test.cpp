@@ -16,11 +16,11 @@ TEST(PortCauseName, SpellsEachCauseAsScriptsReadIt) {
         PortCause cause;
         std::string name;
     };
-    for (const Case& c : {Case{PortCause::NotFound, "not_found"}, Case{PortCause::Busy, "busy"},
-                          Case{PortCause::Permission, "permission"}, Case{PortCause::NotASerialLine, "not_a_serial_line"},
-                          Case{PortCause::Console, "console"}, Case{PortCause::SettingRefused, "setting_refused"},
-                          Case{PortCause::IoError, "io_error"}, Case{PortCause::Other, "other"},
-                          Case{PortCause::None, ""}}) {
+    for (const Case& c :
+         {Case{PortCause::NotFound, "not_found"}, Case{PortCause::Busy, "busy"},
+          Case{PortCause::Permission, "permission"}, Case{PortCause::NotASerialLine, "not_a_serial_line"},
+          Case{PortCause::Console, "console"}, Case{PortCause::SettingRefused, "setting_refused"},
+          Case{PortCause::IoError, "io_error"}, Case{PortCause::Other, "other"}, Case{PortCause::None, ""}}) {
         EXPECT_EQ(PortCauseName(c.cause), c.name);
     }
 }

@@ -14,19 +14,10 @@ namespace tavrin {
 // "process 1234 (picocom)"; "process 1234" when its name cannot be read.
 std::string ProcessText(pid_t pid);
 
-// "process 1 (a), process 2 (b)", the first few of them and how many more.
-std::string ProcessList(const std::vector<pid_t>& pids);
-
-// The processes that hold an advisory lock (flock) on the device node at
-// `devicePath`, as /proc/locks lists them.
-std::vector<pid_t> ProcessesLockingDevice(const std::string& devicePath,
-                                          const std::filesystem::path& procRoot = "/proc");
-
 // The processes that have the device behind `devicePath` open, the caller's
 // own included, in the order of their ids. Processes whose descriptors this
 // user may not read (another user's, without root) are not seen.
-std::vector<pid_t> ProcessesWithDeviceOpen(const std::string& devicePath,
-                                           const std::filesystem::path& procRoot = "/proc");
+std::vector<pid_t> ProcessesWithDeviceOpen(const std::string& devicePath);
 
 // Why a port is busy, after "Device or resource busy": the live process its
 // lock file in `lockDirectory` names, else the processes that hold an advisory

@@ -40,8 +40,7 @@ bool HasDeviceOpen(const fs::path& processFolder, dev_t device) {
     return false;
 }
 
-}  // namespace
-
+// "process 1 (a), process 2 (b)", the first few of them and how many more.
 std::string ProcessList(const std::vector<pid_t>& pids) {
     std::string text;
     for (std::size_t i = 0; i < pids.size() && i < kHoldersNamed; ++i) text += (i == 0 ? "" : ", ") + ProcessText(pids[i]);
@@ -49,28 +48,9 @@ std::string ProcessList(const std::vector<pid_t>& pids) {
     return text;
 }
 
-std::string ProcessText(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(in, name);
-    const std::string text = "process " + std::to_string(pid);
-    return name.empty() ? text : text + " (" + name + ")";
-}
-
-std::vector<pid_t> ProcessesWithDeviceOpen(const std::string& devicePath, const fs::path& procRoot) {
-    struct stat target {};
-    if (::stat(devicePath.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) return {};
-    std::vector<pid_t> holders;
-    std::error_code ec;
-    for (fs::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::optional<pid_t> pid = ProcessIdOf(it->path());
-        if (pid && HasDeviceOpen(it->path(), target.st_rdev)) holders.push_back(*pid);
-    }
-    std::sort(holders.begin(), holders.end());
-    return holders;
-}
-
-std::vector<pid_t> ProcessesLockingDevice(const std::string& devicePath, const fs::path& procRoot) {
+// The processes that hold an advisory lock (flock) on the device node at
+// `devicePath`, as /proc/locks lists them.
+std::vector<pid_t> ProcessesLockingDevice(const std::string& devicePath) {
     struct stat node {};
     if (::stat(devicePath.c_str(), &node) != 0) return {};
     // "1: FLOCK  ADVISORY  WRITE 1234 00:05:3 0 EOF": the holder, then the
@@ -79,7 +59,7 @@ std::vector<pid_t> ProcessesLockingDevice(const std::string& devicePath, const f
     std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(node.st_dev), minor(node.st_dev),
                   static_cast<unsigned long>(node.st_ino));
     std::vector<pid_t> holders;
-    std::ifstream in(procRoot / "locks");
+    std::ifstream in("/proc/locks");
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         std::string number, kind, mode, access, file;
@@ -90,6 +70,29 @@ std::vector<pid_t> ProcessesLockingDevice(const std::string& devicePath, const f
     }
     std::sort(holders.begin(), holders.end());
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    return holders;
+}
+
+}  // namespace
+
+std::string ProcessText(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    const std::string text = "process " + std::to_string(pid);
+    return name.empty() ? text : text + " (" + name + ")";
+}
+
+std::vector<pid_t> ProcessesWithDeviceOpen(const std::string& devicePath) {
+    struct stat target {};
+    if (::stat(devicePath.c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) return {};
+    std::vector<pid_t> holders;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<pid_t> pid = ProcessIdOf(it->path());
+        if (pid && HasDeviceOpen(it->path(), target.st_rdev)) holders.push_back(*pid);
+    }
+    std::sort(holders.begin(), holders.end());
     return holders;
 }
 

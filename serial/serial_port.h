@@ -46,6 +46,9 @@ public:
     // timeout of 50 ms per byte + 2000 ms has passed). Returns the count
     // written; 0 on failure or timeout.
     virtual std::size_t write(const std::uint8_t* bytes, std::size_t count) = 0;
+    // Why the last write() returned less than asked (cut short by
+    // abortWrite(), timed out, failed); success after one that did not.
+    virtual PortResult writeFailure() const { return PortResult::success(); }
 
     // Bytes of a write that completed are never dropped; what an aborted or
     // timed-out write left in the queue is.

@@ -30,14 +30,12 @@ public:
     UucpLock(const UucpLock&) = delete;
     UucpLock& operator=(const UucpLock&) = delete;
 
-    // Takes the lock of `devicePath` (a resolved path). EBUSY names the owner
+    // Takes the lock of `devicePath` (a resolved path). Busy, naming the owner,
     // when a live process holds it. Without a writable lock directory the lock
     // is skipped and this succeeds: the file only tells other programs.
     PortResult acquire(const std::string& devicePath);
     // Removes the file this object created, if any.
     void release();
-    // The file held now, empty when none is.
-    const std::filesystem::path& file() const { return held_; }
 
 private:
     std::filesystem::path directory_;

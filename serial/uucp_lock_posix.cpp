@@ -75,8 +75,9 @@ PortResult UucpLock::acquire(const std::string& devicePath) {
         }
         if (errno != EEXIST) break;  // a lock directory that takes no links: go on without
         if (const std::optional<pid_t> owner = LiveLockOwner(file)) {
-            result = PortResult::failure(EBUSY, devicePath + ": " + std::strerror(EBUSY) + ": in use by " +
-                                                    ProcessText(*owner) + ", named by its lock file " + file.string());
+            result = PortResult::failure(PortCause::Busy, SystemCode::none(),
+                                         devicePath + ": " + std::strerror(EBUSY) + ": in use by " +
+                                             ProcessText(*owner) + ", named by its lock file " + file.string());
             break;
         }
         ::unlink(file.c_str());

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "serial/comm_state_windows.h"
+#include "serial/port_cause_windows.h"
 #include "serial/port_list.h"
 #include "serial/write_timing.h"
 
@@ -66,7 +67,8 @@ WindowsSerialPort::~WindowsSerialPort() {
 PortResult WindowsSerialPort::claim(const std::string& portName) {
     release();
     if (!wakeEvent_ || !abortEvent_ || !writeEvent_ || !watchEvent_) {
-        return PortResult::failure(static_cast<int>(ERROR_NOT_ENOUGH_MEMORY), portName + ": cannot create the port's events");
+        return PortResult::failure(PortCause::Other, SystemCode::none(),
+                                   portName + ": cannot create the port's events");
     }
     // Read and write, no sharing, an existing device, overlapped I/O.
     const std::string path = DevicePathForPortName(portName);
@@ -74,14 +76,16 @@ PortResult WindowsSerialPort::claim(const std::string& portName) {
                                       FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        return PortResult::failure(static_cast<int>(error), portName + ": " + OpenFailureText(error));
+        return WindowsErrorFailure(error, portName + ": " + OpenFailureText(error));
     }
     // Anything that opens (a file, the console) but has no line state is no port.
     DCB state{};
     state.DCBlength = sizeof state;
     if (!::GetCommState(port, &state)) {
+        const DWORD error = ::GetLastError();
         ::CloseHandle(port);
-        return PortResult::failure(static_cast<int>(ERROR_BAD_DEVICE), portName + ": not a serial port");
+        return PortResult::failure(PortCause::NotASerialLine, SystemCode::fromWindowsError(error),
+                                   portName + ": not a serial port");
     }
     claim_ = port;
     claimedName_ = portName;
@@ -103,16 +107,17 @@ PortResult WindowsSerialPort::open(const std::string& portName, const LineSettin
         if (PortResult claimed = claim(portName); !claimed) return claimed;
         claimForSession_ = true;
     } else if (portName != claimedName_) {
-        return PortResult::failure(static_cast<int>(ERROR_INVALID_PARAMETER),
+        return PortResult::failure(PortCause::Other, SystemCode::none(),
                                    portName + ": not the port this download began on (" + claimedName_ + ")");
     } else if (PortGone(claim_)) {
-        return PortResult::failure(static_cast<int>(ERROR_DEVICE_NOT_CONNECTED),
+        return PortResult::failure(PortCause::NotFound, SystemCode::none(),
                                    portName + ": the port has gone (adapter unplugged?)");
     }
     const HANDLE port = claim_;
-    auto fail = [&](DWORD error, const std::string& reason) {
+    auto fail = [&](PortResult failure) {
         if (claimForSession_) release();
-        return PortResult::failure(static_cast<int>(error), portName + ": " + reason);
+        failure.reason = portName + ": " + failure.reason;
+        return failure;
     };
 
     // Their results do not matter: a driver that ignores them still works.
@@ -123,12 +128,16 @@ PortResult WindowsSerialPort::open(const std::string& portName, const LineSettin
 
     DCB current{};
     current.DCBlength = sizeof current;
-    if (!::GetCommState(port, &current)) return fail(::GetLastError(), "not a serial port");
+    if (!::GetCommState(port, &current)) {
+        return fail(PortResult::failure(PortCause::NotASerialLine, SystemCode::fromWindowsError(::GetLastError()),
+                                        "not a serial port"));
+    }
     DCB wanted = CommStateForLineSetting(current, setting);
     if (!::SetCommState(port, &wanted)) {
         const DWORD error = ::GetLastError();
-        return fail(error, "cannot set " + std::to_string(setting.baud) + " baud, parity " + parityName(setting.parity) +
-                               ": " + SystemText(error));
+        return fail(PortResult::failure(PortCause::SettingRefused, SystemCode::fromWindowsError(error),
+                                        "cannot set " + std::to_string(setting.baud) + " baud, parity " +
+                                            parityName(setting.parity) + ": " + SystemText(error)));
     }
     // Drivers take settings they cannot make without a word (a USB adapter
     // without odd parity): every packet would then go out wrong.
@@ -136,10 +145,10 @@ PortResult WindowsSerialPort::open(const std::string& portName, const LineSettin
     applied.DCBlength = sizeof applied;
     if (!::GetCommState(port, &applied)) {
         const DWORD error = ::GetLastError();
-        return fail(error, "cannot read the line setting back: " + SystemText(error));
+        return fail(WindowsErrorFailure(error, "cannot read the line setting back: " + SystemText(error)));
     }
     if (const std::string mismatch = CommStateMismatch(wanted, applied); !mismatch.empty()) {
-        return fail(ERROR_INVALID_PARAMETER, mismatch);
+        return fail(PortResult::failure(PortCause::SettingRefused, SystemCode::none(), mismatch));
     }
     // Input is dropped; output only when some is queued, as no session of
     // ours leaves any, and on some drivers (wine's on a pseudo-terminal) an
@@ -151,6 +160,7 @@ PortResult WindowsSerialPort::open(const std::string& portName, const LineSettin
 
     setting_ = setting;
     unsentOutput_ = false;
+    writeFailure_ = PortResult::success();
     // A wake() or abortWrite() meant for an earlier session must not touch this one.
     ::ResetEvent(wakeEvent_);
     ::ResetEvent(abortEvent_);
@@ -173,10 +183,20 @@ WindowsSerialPort::Finish WindowsSerialPort::finishOverlapped(OVERLAPPED& operat
     return Finish::Interrupted;
 }
 
+std::size_t WindowsSerialPort::failWrite(PortCause cause, SystemCode code, const std::string& why) {
+    writeFailure_ =
+        PortResult::failure(cause, code, (claimedName_.empty() ? std::string() : claimedName_ + ": ") + why);
+    return 0;
+}
+
 std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t count) {
     const HANDLE port = port_.load();
-    if (port == INVALID_HANDLE_VALUE || count > MAXDWORD) return 0;
-    if (::WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0) return 0;
+    if (port == INVALID_HANDLE_VALUE) return failWrite(PortCause::Other, SystemCode::none(), "the port is not open");
+    if (count > MAXDWORD) return failWrite(PortCause::Other, SystemCode::none(), "too many bytes for one write");
+    writeFailure_ = PortResult::success();
+    const std::string cancelled = "the write was cancelled";
+    if (::WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0)
+        return failWrite(PortCause::Other, SystemCode::none(), cancelled);
 
     DWORD errors = 0;
     COMSTAT status{};
@@ -191,15 +211,32 @@ std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t coun
     const WriteTiming timing = TimingForWrite(count, setting_);
     const Clock::time_point giveUp = start + std::chrono::duration_cast<Clock::duration>(timing.giveUp);
     const Clock::time_point onTheWire = start + std::chrono::duration_cast<Clock::duration>(timing.onTheWire);
-    if (!::WriteFile(port, bytes, static_cast<DWORD>(count), nullptr, &operation) && ::GetLastError() != ERROR_IO_PENDING) {
-        return 0;
+    auto timedOut = [&] {
+        return failWrite(
+            PortCause::IoError, SystemCode::none(),
+            "the port did not send " + std::to_string(count) + " bytes within " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(timing.giveUp).count()) + " ms");
+    };
+    auto interrupted = [&] {
+        return ::WaitForSingleObject(abortEvent_, 0) == WAIT_OBJECT_0
+                   ? failWrite(PortCause::Other, SystemCode::none(), cancelled)
+                   : timedOut();
+    };
+    auto systemError = [&](DWORD error) {
+        return failWrite(PortCauseOfWindowsError(error), SystemCode::fromWindowsError(error), SystemText(error));
+    };
+    if (!::WriteFile(port, bytes, static_cast<DWORD>(count), nullptr, &operation)) {
+        if (const DWORD error = ::GetLastError(); error != ERROR_IO_PENDING) return systemError(error);
     }
     // The driver's own timeout ends the write as well; this one is in case it does not.
     DWORD written = 0;
-    if (finishOverlapped(operation, written, abortEvent_, Milliseconds(giveUp - Clock::now()) + 1) != Finish::Done ||
-        written != count) {
-        return 0;
+    switch (finishOverlapped(operation, written, abortEvent_, Milliseconds(giveUp - Clock::now()) + 1)) {
+        case Finish::Done: break;
+        case Finish::Failed: return systemError(::GetLastError());
+        case Finish::Interrupted: return interrupted();
     }
+    // The driver's write timeout ends a write early, with fewer bytes.
+    if (written != count) return timedOut();
 
     // A write completes once the driver has the bytes, not once they are on
     // the wire; reopening at another baud now would garble them. Wait for the
@@ -207,13 +244,15 @@ std::size_t WindowsSerialPort::write(const std::uint8_t* bytes, std::size_t coun
     // then at least the transmit time of the whole write.
     for (long pending; (pending = outputQueued()) > 0;) {
         const Clock::time_point now = Clock::now();
-        if (now >= giveUp) return 0;
+        if (now >= giveUp) return timedOut();
         const auto nap = std::max<Clock::duration>(
             std::chrono::duration_cast<Clock::duration>(TimingForWrite(std::size_t(pending), setting_).onTheWire),
             std::chrono::milliseconds(1));
-        if (!timer_.waitUntil(std::min(now + nap, giveUp), abortEvent_)) return 0;
+        if (!timer_.waitUntil(std::min(now + nap, giveUp), abortEvent_)) {
+            return failWrite(PortCause::Other, SystemCode::none(), cancelled);
+        }
     }
-    if (!timer_.waitUntil(onTheWire, abortEvent_)) return 0;
+    if (!timer_.waitUntil(onTheWire, abortEvent_)) return failWrite(PortCause::Other, SystemCode::none(), cancelled);
     unsentOutput_ = false;
     return count;
 }

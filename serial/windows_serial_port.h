@@ -29,6 +29,7 @@ public:
     void release() override;
     PortResult open(const std::string& portName, const LineSetting& setting) override;
     std::size_t write(const std::uint8_t* bytes, std::size_t count) override;
+    PortResult writeFailure() const override { return writeFailure_; }
     void close() override;
     bool isOpen() const override;
     std::size_t bytesWaiting() override;
@@ -43,6 +44,7 @@ private:
     // ended it with an error), or Interrupted when `abort` came first or
     // `timeoutMs` passed (it is then cancelled).
     Finish finishOverlapped(OVERLAPPED& operation, DWORD& transferred, HANDLE abort, DWORD timeoutMs);
+    std::size_t failWrite(PortCause cause, SystemCode code, const std::string& why);
     // Bytes still in the driver's output queue, or -1 when the port cannot say.
     long outputQueued() const;
     // Watches for input by looking every few ms: for drivers whose port-event
@@ -56,6 +58,7 @@ private:
     std::atomic<HANDLE> port_{INVALID_HANDLE_VALUE};
     LineSetting setting_{};
     bool unsentOutput_ = false;  // the last write did not finish: its rest is dropped at close
+    PortResult writeFailure_;
 
     HANDLE wakeEvent_;   // auto-reset; ends one waitForInput()
     HANDLE abortEvent_;  // manual-reset; set by abortWrite() until the next open

@@ -5,10 +5,8 @@
 // The download goes on exactly while the bytes it sends are the checked ones.
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 
 #include "protocol/download_states.h"
 #include "support/engine_rig.h"
+#include "support/file_override_linux.h"
 
 namespace tavrin::testing {
 namespace {
@@ -90,23 +89,6 @@ TEST(ImageContent, BytesChangedThroughASharedMappingDuringTheWaitAreNeverSent) {
     for (const auto& w : rig.port.writes()) EXPECT_NE(w.bytes[0], 0x13) << "End went out";
 }
 
-// Linux-only: drops the power to open any file whatever its mode from this
-// thread (root has it), for the threads it starts meanwhile.
-class WithoutFileOverride {
-public:
-    WithoutFileOverride() {
-        ::syscall(SYS_capget, &header_, saved_);
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        ::syscall(SYS_capset, &header_, reduced);
-    }
-    ~WithoutFileOverride() { ::syscall(SYS_capset, &header_, saved_); }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-};
-
 struct MetadataCase {
     const char* name;
     std::function<void(const std::string& path)> change;
@@ -141,7 +123,7 @@ TEST(ImageContent, ChangesOfTheFileButNotItsBytes) {
         SCOPED_TRACE(c.name);
         EngineRig rig(PlainImage());
         rig.clock.hold(true);
-        const WithoutFileOverride asAUser;
+        const test::WithoutFileOverride asAUser;
         ASSERT_TRUE(rig.Start().started);
         ASSERT_TRUE(rig.RunUntilWaitBefore(state::kFirstBlock + 1));
         c.change(rig.image->path());

@@ -102,7 +102,7 @@ TEST_F(PortOnPty, ALineThatDoesNotTakeTheSettingIsRefused) {
         if (const std::string why = test::LockLine(pty.slaveName(), c.locked); !why.empty()) GTEST_SKIP() << why;
 
         const PortResult refused = open(c.setting);
-        EXPECT_EQ(refused.error, EINVAL);
+        EXPECT_EQ(refused.cause, PortCause::SettingRefused);
         EXPECT_EQ(refused.reason, pty.slaveName() + ": " + c.reason);
         EXPECT_FALSE(port.isOpen());
         const std::uint8_t byte = 0x55;
@@ -143,7 +143,7 @@ TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
     ASSERT_TRUE(open(S115O).ok());
     LinuxSerialPort second;
     const PortResult refused = second.open(pty.slaveName(), S115O);
-    EXPECT_EQ(refused.error, EBUSY);
+    EXPECT_EQ(refused.cause, PortCause::Busy);
     EXPECT_EQ(refused.reason.rfind(pty.slaveName() + ": Device or resource busy: in use by process " +
                                        std::to_string(::getpid()) + " (",
                                    0),
@@ -154,34 +154,6 @@ TEST_F(PortOnPty, SecondOpenerIsRefusedUntilTheFirstCloses) {
 
     port.close();
     EXPECT_TRUE(second.open(pty.slaveName(), S115O).ok());
-}
-
-TEST(LinuxSerialPort, RefusesWhatIsNoSerialPort) {
-    const std::string regularFile = ::testing::TempDir() + "tavrin-not-a-port.zpr";
-    const std::string kPtyMaster =
-        "the master side of a pseudo-terminal, not a serial port (each open makes a new terminal with no device behind it)";
-    std::ofstream(regularFile) << "image";
-    struct Case {
-        std::string path;
-        int error;
-        std::string reason;
-    };
-    const Case cases[] = {
-        {"/dev/tavrin-no-such-port", ENOENT, "/dev/tavrin-no-such-port: No such file or directory"},
-        {regularFile, ENOTTY, regularFile + ": not a serial port"},
-        {"/dev/null", ENOTTY, "/dev/null: not a serial port"},
-        {"/dev/ptmx", ENOTTY, "/dev/ptmx: " + kPtyMaster},
-    };
-    LinuxSerialPort port;
-    const int descriptorsBefore = OpenDescriptorCount();
-    for (const Case& c : cases) {
-        const PortResult result = port.open(c.path, S115O);
-        EXPECT_EQ(result.error, c.error) << c.path;
-        EXPECT_EQ(result.reason, c.reason);
-        EXPECT_FALSE(port.isOpen());
-    }
-    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
-    std::remove(regularFile.c_str());
 }
 
 TEST_F(PortOnPty, WakeEndsAPendingWait) {
@@ -248,6 +220,10 @@ TEST_F(PortOnPty, DeviceGoneFailsWritesAndWaits) {
     EXPECT_TRUE(port.hungUp());
     const std::vector<std::uint8_t> testCode(16, 'Z');
     EXPECT_EQ(port.write(testCode.data(), testCode.size()), 0u);
+    const PortResult failure = port.writeFailure();
+    EXPECT_EQ(failure.cause, PortCause::IoError);
+    EXPECT_EQ(failure.systemCode, SystemCode::fromErrno(EIO));
+    EXPECT_EQ(failure.reason, pty.slaveName() + ": Input/output error");
     // Not DataArrived: with nothing to read, the watcher would spin on it.
     EXPECT_EQ(port.waitForInput(), InputWait::HungUp);
     port.close();
@@ -330,15 +306,19 @@ TEST_P(AbortedWrite, ReturnsZeroAndTheNextSessionWritesAgain) {
     port.abortWrite();
     ASSERT_EQ(writing.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(writing.get(), 0u);
+    const std::string cancelled = pty.slaveName() + ": the write was cancelled";
+    EXPECT_EQ(port.writeFailure().reason, cancelled);
 
     // Nothing more goes out in this session...
     const std::uint8_t one = 0x55;
     EXPECT_EQ(port.write(&one, 1), 0u);
+    EXPECT_EQ(port.writeFailure().reason, cancelled);
     // ...and a new session is not affected.
     port.close();
     pty.drain();
     ASSERT_TRUE(port.open(pty.slaveName(), S115O).ok());
     EXPECT_EQ(port.write(&one, 1), 1u);
+    EXPECT_TRUE(port.writeFailure().ok());
     EXPECT_EQ(pty.readFromPort(1), std::vector<std::uint8_t>{0x55});
 }
 

@@ -25,29 +25,14 @@
 #include "serial/tty_modes.h"
 #include "serial/uucp_lock.h"
 #include "support/pty_pair.h"
+#include "support/temp_folder_posix.h"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
 using test::PtyPair;
-
-// A folder of the test's own, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = ::testing::TempDir() + "tavrin-claim-XXXXXX";
-        path_ = ::mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::TempFolder;
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file);
@@ -94,7 +79,7 @@ TEST_F(ClaimedPort, OtherProgramsAreRefusedBetweenSessionsUntilTheRelease) {
         port.close();
         // The gap between a close and the next reopen.
         const PortResult refused = other.open(pty.slaveName(), S115O);
-        EXPECT_EQ(refused.error, EBUSY) << refused.reason;
+        EXPECT_EQ(refused.cause, PortCause::Busy) << refused.reason;
         EXPECT_FALSE(other.isOpen());
     }
     EXPECT_EQ(pty.readFromPort(4, std::chrono::milliseconds(200)).size(), 3u);
@@ -139,7 +124,8 @@ TEST_F(ClaimedPort, HonoursTheLockFilesOfOtherProgramsAndTakesOverStaleOnes) {
         const PortResult result = port.claim(pty.slaveName());
         EXPECT_EQ(!result.ok(), c.refused) << result.reason;
         if (c.refused) {
-            EXPECT_EQ(result.error, EBUSY);
+            EXPECT_EQ(result.cause, PortCause::Busy);
+            EXPECT_EQ(result.systemCode, SystemCode::none()) << "no system call failed";
             EXPECT_EQ(result.reason, pty.slaveName() + ": Device or resource busy: in use by " + ProcessAsPsShowsIt(1) +
                                          ", named by its lock file " + lockFile().string());
             EXPECT_EQ(ReadFile(lockFile()), c.content) << "another program's lock was touched";
@@ -170,7 +156,7 @@ TEST_F(ClaimedPort, ABusyPortNamesItsHolder) {
         ASSERT_TRUE(holder.claim(pty.slaveName()).ok());
         LinuxSerialPort other(o);
         const PortResult refused = other.open(pty.slaveName(), S115O);
-        EXPECT_EQ(refused.error, EBUSY);
+        EXPECT_EQ(refused.cause, PortCause::Busy);
         EXPECT_EQ(refused.reason, pty.slaveName() + ": Device or resource busy: in use by " + c.holder);
     }
 }
@@ -220,7 +206,7 @@ TEST_F(ClaimedPort, ANameThatNowLeadsToAnotherDeviceIsRefused) {
     fs::create_symlink(another.slaveName(), link);
 
     const PortResult refused = port.open(link, S115O);
-    EXPECT_EQ(refused.error, ENXIO);
+    EXPECT_EQ(refused.cause, PortCause::Other);
     EXPECT_NE(refused.reason.find("another device"), std::string::npos) << refused.reason;
     EXPECT_FALSE(port.isOpen());
     const std::uint8_t byte = 0x55;
@@ -235,7 +221,7 @@ TEST_F(ClaimedPort, APortThatHungUpIsNotReopened) {
     port.close();
     pty.closeMaster();  // the adapter is pulled between two sessions
     const PortResult refused = port.open(pty.slaveName(), S115O);
-    EXPECT_EQ(refused.error, ENODEV) << refused.reason;
+    EXPECT_EQ(refused.cause, PortCause::NotFound) << refused.reason;
     EXPECT_NE(refused.reason.find("hung up"), std::string::npos) << refused.reason;
 }
 
@@ -260,7 +246,7 @@ TEST_F(ClaimedPort, TheSystemConsoleIsRefusedUnlessAskedFor) {
         const PortResult result = port.open(pty.slaveName(), S115O);
         EXPECT_EQ(result.ok(), allowed) << result.reason;
         if (!allowed) {
-            EXPECT_EQ(result.error, EPERM);
+            EXPECT_EQ(result.cause, PortCause::Console);
             EXPECT_NE(result.reason.find("system console (ttyS9)"), std::string::npos) << result.reason;
             TtyModes untouched;
             ASSERT_TRUE(ReadTtyModes(pty.master(), untouched));

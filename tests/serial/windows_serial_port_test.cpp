@@ -159,14 +159,18 @@ TEST(WindowsSerialPort, APortThatCannotBeOpenedSaysWhyAndStaysClosed) {
     struct Case {
         const char* name;
         const char* reason;
+        PortCause cause;
     };
-    for (const Case& c : {Case{"COM250", "COM250: no such port"},
+    for (const Case& c : {Case{"COM250", "COM250: no such port", PortCause::NotFound},
                           // Opens, but has no line state.
-                          Case{"NUL", "NUL: not a serial port"}}) {
+                          Case{"NUL", "NUL: not a serial port", PortCause::NotASerialLine}}) {
         SCOPED_TRACE(c.name);
         const PortResult opened = port.open(c.name, S115O);
         EXPECT_FALSE(opened);
         EXPECT_EQ(opened.reason, c.reason);
+        EXPECT_EQ(opened.cause, c.cause) << PortCauseName(opened.cause);
+        EXPECT_EQ(opened.systemCode.kind, SystemCode::Kind::WindowsError);
+        EXPECT_NE(opened.systemCode.value, 0u);
         EXPECT_FALSE(port.isOpen());
         EXPECT_EQ(port.write(reinterpret_cast<const std::uint8_t*>("x"), 1), 0u);
         EXPECT_EQ(port.waitForInput(), InputWait::Failed);

@@ -10,7 +10,7 @@ PortResult FakeSerialPort::claim(const std::string& portName) {
     if (!claimFailure_.empty()) {
         std::string reason = portName + ": " + claimFailure_;
         claimFailure_.clear();
-        return PortResult::failure(EBUSY, reason);
+        return PortResult::failure(PortCause::Busy, SystemCode::fromErrno(EBUSY), reason);
     }
     claimed_ = true;
     hungUp_ = false;  // a new claim finds the device plugged in again
@@ -60,7 +60,8 @@ PortResult FakeSerialPort::open(const std::string& portName, const LineSetting& 
         ++openCalls_;
         if (failOpenAt_ != 0 && openCalls_ == failOpenAt_) {
             failOpenAt_ = 0;
-            return PortResult::failure(ENOENT, portName + ": No such file or directory");
+            return PortResult::failure(PortCause::NotFound, SystemCode::fromErrno(ENOENT),
+                                       portName + ": No such file or directory");
         }
         open_ = true;
         setting_ = setting;

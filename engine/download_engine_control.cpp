@@ -41,9 +41,12 @@ std::optional<RunEnd> DownloadEngine::StartWorker(RunKind kind) {
 }
 
 RunEnd DownloadEngine::PortFailure(RunKind kind, Outcome outcome, const char* message) const {
-    RunEnd end = EndWithoutRun(kind, outcome, LastPortError());
+    RunEnd end = EndWithoutRun(kind, outcome);
     end.message = message;
     end.exitCode = outcome == Outcome::OpenFailed ? kExitOpenFailed : kExitWriteFailed;
+    std::lock_guard lock(errorMutex_);
+    end.reason = lastPortError_.reason;
+    end.reasonCode = PortCauseName(lastPortError_.cause);
     return end;
 }
 
@@ -52,6 +55,10 @@ std::optional<RunEnd> DownloadEngine::OpenFirstSession(RunKind kind, const std::
     record_.m_strPort = port;
     record_.m_bRunning = 1;
     bool opened = false;
+    {
+        std::lock_guard errorLock(errorMutex_);
+        lastPortError_ = PortResult::success();  // nothing of an earlier run's
+    }
     {
         std::lock_guard lock(portMutex_);
         stopping_ = false;

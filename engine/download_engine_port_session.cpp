@@ -41,7 +41,8 @@ bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetti
     } catch (const std::system_error& e) {
         port_.close();
         std::lock_guard lock(errorMutex_);
-        lastPortError_ = PortResult::failure(e.code().value(), std::string("cannot start the receive watcher: ") + e.what());
+        lastPortError_ = PortResult::failure(PortCause::Other, SystemCode::fromErrno(e.code().value()),
+                                             std::string("cannot start the receive watcher: ") + e.what());
         return false;
     }
     return true;

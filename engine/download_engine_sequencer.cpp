@@ -25,7 +25,7 @@ DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
         if (!opened) record_.m_bRunning = 0;
     }
     if (opened) return PortWork::Done;
-    EndDownload(Outcome::OpenFailed, text::kOpenFail, LastPortError());
+    EndDownload(Outcome::OpenFailed, text::kOpenFail);
     return PortWork::Ended;
 }
 
@@ -41,6 +41,10 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
     if (written == count) return PortWork::Done;
     // A write that Cancel cut short is the cancel, not a failing port.
     if (stopping_) return PortWork::Stopped;
+    {
+        std::lock_guard lock(errorMutex_);
+        lastPortError_ = port_.writeFailure();
+    }
     EndDownload(Outcome::WriteFailed, text::kWriteFail);
     return PortWork::Ended;
 }

@@ -117,11 +117,14 @@ int DownloadEngine::SendTestCode() {
 }
 
 void DownloadEngine::EndDownload(Outcome outcome, const char* message, const std::string& reason) {
-    RunEnd end = EndWithoutRun(runKind_, outcome, reason);
-    end.message = message;
-    // Once the run has begun, a file error is the image gone or changed
-    // under it, not an image refused before anything was sent.
-    end.exitCode = outcome == Outcome::OpenFailed ? kExitOpenFailed : kExitWriteFailed;
+    // A port failure says why as the port did; once the run has begun, a
+    // file error is the image gone or changed under it, not an image refused
+    // before anything was sent.
+    RunEnd end = PortFailure(runKind_, outcome, message);
+    if (outcome == Outcome::FileError) {
+        end.reason = reason;
+        end.reasonCode.clear();
+    }
     EndDownload(std::move(end));
 }
 

@@ -32,6 +32,9 @@ struct EndCase {
     int exitCode;
     // Bytes the device got: every image byte, or those of the first main block.
     enum class Sent { All, None, FirstBlock } sent;
+    // The port failure's portable cause, and the port's words for it.
+    const char* reasonCode = "";
+    const char* reason = "";
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -64,6 +67,10 @@ TEST_P(EndReport, ComesOnceLastWithItsCodeAndTheBytesSent) {
     EXPECT_EQ(end.outcome, c.outcome);
     EXPECT_EQ(end.message, c.message);
     EXPECT_EQ(end.exitCode, c.exitCode);
+    EXPECT_EQ(end.reasonCode, c.reasonCode);
+    if (c.outcome != Outcome::FileError) {
+        EXPECT_EQ(end.reason, c.reason);
+    }
     EXPECT_EQ(waited.outcome, end.outcome);
     EXPECT_EQ(waited.bytesSent, end.bytesSent);
     switch (c.sent) {
@@ -103,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     rig.port.failOpen(2);
                     Download(rig);
                 },
-                Outcome::OpenFailed, "Open CommPort Fail", kExitOpenFailed, EndCase::Sent::None},
+                Outcome::OpenFailed, "Open CommPort Fail", kExitOpenFailed, EndCase::Sent::None, "not_found",
+                "COM1: No such file or directory"},
         EndCase{"write_fails",
                 PlainImage,
                 [](EngineRig& rig) {
@@ -111,14 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                     rig.port.failWrite(1);
                     Resume(rig);
                 },
-                Outcome::WriteFailed, "Write CommPort Fail", kExitWriteFailed, EndCase::Sent::FirstBlock},
+                Outcome::WriteFailed, "Write CommPort Fail", kExitWriteFailed, EndCase::Sent::FirstBlock, "io_error",
+                "COM1: Input/output error"},
         EndCase{"test_write_fails",
                 PlainImage,
                 [](EngineRig& rig) {
                     rig.port.failWrite(1);
                     Test(rig);
                 },
-                Outcome::WriteFailed, "Write CommPort Fail", kExitWriteFailed, EndCase::Sent::None},
+                Outcome::WriteFailed, "Write CommPort Fail", kExitWriteFailed, EndCase::Sent::None, "io_error",
+                "COM1: Input/output error"},
         EndCase{"hung_up",
                 PlainImage,
                 [](EngineRig& rig) {
@@ -153,6 +163,8 @@ TEST(EndReport, ARefusedStartIsReturnedAndNeverReported) {
         EXPECT_EQ(start->refusal.bytesSent, 0u);
     }
     EXPECT_EQ(download.refusal.reason, "COM1: in use by process 4242");
+    EXPECT_EQ(download.refusal.reasonCode, "busy");
+    EXPECT_EQ(noPort.refusal.reasonCode, "");
     EXPECT_EQ(noPort.refusal.reason, "No port is selected.");
     EXPECT_EQ(test.refusal.kind, RunKind::Test);
     EXPECT_TRUE(rig.window.log().empty());

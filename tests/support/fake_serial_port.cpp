@@ -87,8 +87,11 @@ std::size_t FakeSerialPort::write(const std::uint8_t* bytes, std::size_t count) 
         ++writeCalls_;
         if (failWriteAt_ != 0 && writeCalls_ == failWriteAt_) {
             failWriteAt_ = 0;
+            writeFailure_ = PortResult::failure(PortCause::IoError, SystemCode::fromErrno(EIO),
+                                                portName_ + ": Input/output error");
             return failWriteCount_;
         }
+        writeFailure_ = PortResult::success();
         record.time = clock_ ? clock_->now() : Clock::TimePoint{};
         record.setting = setting_;
         record.bytes.assign(bytes, bytes + count);
@@ -225,6 +228,11 @@ int FakeSerialPort::closes() const {
 }  // namespace tavrin::testing
 
 namespace tavrin::testing {
+
+PortResult FakeSerialPort::writeFailure() const {
+    std::lock_guard lock(mutex_);
+    return writeFailure_;
+}
 
 int FakeSerialPort::aborts() const {
     std::lock_guard lock(mutex_);

@@ -38,6 +38,8 @@ public:
     void wake() override;
     void abortWrite() override;
     int aborts() const;  // abortWrite() calls so far
+    // After a write failWrite() made fail: "<port>: Input/output error".
+    PortResult writeFailure() const override;
     bool hungUp() override;
 
     // The next claim fails with `reason`.
@@ -104,6 +106,7 @@ private:
     bool stalled_ = false;
     bool aborted_ = false;
     int aborts_ = 0;
+    PortResult writeFailure_;
     int inputWaiters_ = 0;
     std::function<void(int)> openHook_;
     std::function<void(const WireWrite&)> writeHook_;

@@ -84,7 +84,9 @@ void ProgressTest::everyStepIsDrawnAndTheEndIsAFullBar() {
     int blocksSeen = 0;
     while (rig.window->engine().IsBusy()) {
         QTRY_VERIFY(rig.clock->awaitHeldWait(0ms) || !rig.window->engine().IsBusy());
-        // Whatever the worker has set is on the screen before its next step.
+        // Whatever the worker has reported is on the screen before its next
+        // step, once the window's thread has taken what was posted.
+        QCoreApplication::processEvents();
         QTRY_COMPARE(painted.last(), c.progress->value());
         blocksSeen += c.progress->value() > 0 && painted.last() == c.progress->value() ? 1 : 0;
         rig.clock->release();
@@ -117,7 +119,7 @@ void ProgressTest::barStartsOverAndCountsDownThroughTheLongWait() {
     // The 20 s before the first block: nothing is sent, and the time left
     // still counts down as the download's time passes.
     QVERIFY(StepUntilDelay(rig, DelayBeforeState(state::kFirstBlock)));
-    QCOMPARE(c.status->text(), QStringLiteral("Start..."));
+    QTRY_COMPARE(c.status->text(), QStringLiteral("Start..."));
     const double atWait = SecondsRemaining(plan, state::kFirstBlock, 0);
     QTRY_COMPARE(c.progress->text(), "0%  " + TimeLeftText(atWait) + " left");
     rig.time.advance(7s);

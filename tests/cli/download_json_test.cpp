@@ -51,6 +51,7 @@ TEST(DownloadJson, PortsSideBySideEachRunFromStartToTheirEnd) {
             EXPECT_EQ(end["outcome"], "open_failed");
             EXPECT_EQ(end["message"], "Open CommPort Fail");
             EXPECT_NE(end["reason"].get<std::string>().find("No such file"), std::string::npos) << end;
+            EXPECT_EQ(end["reason_code"], "not_found");
             EXPECT_EQ(end["exit_code"], kExitOpenFailed);
             EXPECT_TRUE(OfKind(events, "progress").empty());
             continue;
@@ -59,6 +60,7 @@ TEST(DownloadJson, PortsSideBySideEachRunFromStartToTheirEnd) {
         EXPECT_EQ(port.rfind("virtual /dev/", 0), 0u);
         EXPECT_EQ(end["outcome"], "complete");
         EXPECT_EQ(end["message"], "Download Complete!");
+        EXPECT_TRUE(end["reason_code"].is_null()) << end;
         EXPECT_EQ(end["exit_code"], kExitOk);
         const std::vector<Event> progress = OfKind(events, "progress");
         ASSERT_FALSE(progress.empty());
@@ -121,6 +123,7 @@ TEST_F(DownloadJsonFaults, ImageRewrittenDuringTheDownloadIsAFileError) {
     const Event end = End();
     EXPECT_EQ(end["outcome"], "file_error");
     EXPECT_EQ(end["message"], "文件出错");
+    EXPECT_TRUE(end["reason_code"].is_null()) << end;
     EXPECT_EQ(end["exit_code"], kExitWriteFailed);
 }
 

@@ -22,6 +22,7 @@
 #include "engine/window_operations.h"
 #include "image/block_walk.h"
 #include "image/image_loader.h"
+#include "protocol/download_steps.h"
 #include "protocol/packets.h"
 #include "serial/serial_port.h"
 
@@ -152,9 +153,12 @@ private:
     // the wire. Only a good read is kept: anything else is left to the step.
     void PrepareStep();
 
-    void StepBootBlocks();
-    void StepBlockPhase();
-    void StepEntryBreak();
+    // The step of the state's row in the step table: its one packet, or
+    // one step of a block run.
+    void StepOnce(const StepRow& row);
+    void StepBlockInPlace(const StepRow& row);
+    void StepBlockCountingUp(const StepRow& row);
+    PortWork SendBlock(const StepRow& row, const BlockStep& step, const std::uint8_t* data);
 
     // Ends a download (or test) that failed: closes the session, shows
     // `message`, and puts the window back to idle.

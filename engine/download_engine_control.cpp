@@ -4,6 +4,7 @@
 
 #include "engine/download_engine.h"
 #include "protocol/download_states.h"
+#include "protocol/download_steps.h"
 #include "engine/message_texts.h"
 #include "protocol/protocol_settings.h"
 
@@ -76,14 +77,14 @@ StartResult DownloadEngine::StartDownload() {
     }
     imageCheckedForStart_ = false;
 
-    if (!OpenFirstSession(*port, S100E)) return StartResult::OpenFailed;
+    if (!OpenFirstSession(*port, kDownloadOpensAt)) return StartResult::OpenFailed;
     {
         // The last run's wait is over: until this run's worker waits, the
         // time left is the whole estimate.
         std::lock_guard lock(waitMutex_);
         wait_.reset();
     }
-    r.m_nState = r.m_bHasBoot ? state::kBootErase : r.m_bFamilyMatch ? state::kEntryBreak : state::kSignature;
+    r.m_nState = FirstStateOf(ChoosePath(r.m_bHasBoot, r.m_bFamilyMatch));
     r.m_nSection = 0;
     r.m_nSentInSection = 0;
 

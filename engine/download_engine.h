@@ -158,7 +158,8 @@ private:
     void StepOnce(const StepRow& row);
     void StepBlockInPlace(const StepRow& row);
     void StepBlockCountingUp(const StepRow& row);
-    PortWork SendBlock(const StepRow& row, const BlockStep& step, const std::uint8_t* data);
+    // Reads the step's block, sends it in the row's packet and counts it.
+    void SendBlock(const StepRow& row, const BlockStep& step);
 
     // Ends a download (or test) that failed: closes the session, shows
     // `message`, and puts the window back to idle.

@@ -159,7 +159,6 @@ void DownloadEngine::StepOnce(const StepRow& row) {
 void DownloadEngine::StepBlockInPlace(const StepRow& row) {
     StateRecord& r = record_;
     std::uint8_t packet[kPacketBufferSize];
-    std::uint8_t data[kMaxBlockData];
     Status(row.statusBefore);
     const BlockStep step = NextBlockOf(r, row.reads);
     if (step.kind != BlockStepKind::Block) {
@@ -168,17 +167,12 @@ void DownloadEngine::StepBlockInPlace(const StepRow& row) {
         r.m_nState = row.next;
         return;
     }
-    if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;
-    if (SendBlock(row, step, data) != PortWork::Done) return;
-    r.m_nSentInSection = step.next.sent;
-    r.m_nTotalSent += step.count;
-    Progress(r.m_nTotalSent);
+    SendBlock(row, step);
 }
 
 void DownloadEngine::StepBlockCountingUp(const StepRow& row) {
     StateRecord& r = record_;
     std::uint8_t packet[kPacketBufferSize];
-    std::uint8_t data[kMaxBlockData];
     const std::uint32_t count = r.m_nSectionCount;
     const std::int32_t section = r.m_nSection;
 
@@ -208,20 +202,22 @@ void DownloadEngine::StepBlockCountingUp(const StepRow& row) {
         return;
     }
 
-    if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;
-    if (SendBlock(row, step, data) != PortWork::Done) return;
-    r.m_nSentInSection = step.next.sent;
-    r.m_nTotalSent += step.count;
-    Progress(r.m_nTotalSent);
+    SendBlock(row, step);
 }
 
-DownloadEngine::PortWork DownloadEngine::SendBlock(const StepRow& row, const BlockStep& step, const std::uint8_t* data) {
+void DownloadEngine::SendBlock(const StepRow& row, const BlockStep& step) {
+    StateRecord& r = record_;
     std::uint8_t packet[kPacketBufferSize];
+    std::uint8_t data[kMaxBlockData];
+    if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;
     PacketFields fields;
     fields.address = step.address;
     fields.data = data;
     fields.count = std::uint16_t(step.count);
-    return Send(packet, BuildStepPacket(row.packet, fields, packet));
+    if (Send(packet, BuildStepPacket(row.packet, fields, packet)) != PortWork::Done) return;
+    r.m_nSentInSection = step.next.sent;
+    r.m_nTotalSent += step.count;
+    Progress(r.m_nTotalSent);
 }
 
 }  // namespace tavrin

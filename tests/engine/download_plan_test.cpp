@@ -12,6 +12,7 @@
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
 #include "support/engine_rig.h"
+#include "support/walk_case_image.h"
 
 namespace tavrin {
 namespace {
@@ -155,15 +156,8 @@ EntrySequence PathOf(const std::vector<testing::WireWrite>& writes) {
 class PlanAgainstRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(PlanAgainstRun, TimeLeftAndCountsAreWhatTheDownloadDid) {
-    using testing::Pattern;
     const RunCase& c = GetParam();
-    testing::TestImageSpec layout;
-    layout.product = c.path == EntrySequence::Entry ? "VORTA M1" : "PLAIN";
-    std::size_t first = 0;
-    if (c.walk.boot) layout.boot = Pattern(c.walk.lengths[first++], 40);
-    for (std::size_t i = first; i < c.walk.lengths.size(); ++i)
-        layout.sections.push_back({0x08010000 + 0x10000 * std::uint32_t(i), Pattern(c.walk.lengths[i], std::uint8_t(i + 7))});
-    testing::EngineRig rig(layout);
+    testing::EngineRig rig(testing::WalkCaseImage(c.walk, c.path == EntrySequence::Entry ? "VORTA M1" : "PLAIN"));
     const StateRecord& r = rig.engine.record();
     const DownloadPlan plan = PlanDownload(r.m_header, r.m_bFamilyMatch);
     ASSERT_EQ(plan.sequence, c.path);

@@ -54,7 +54,10 @@ std::vector<Run> runsOf(const DownloadPlan& plan) {
     const StepRow* row = FindStep(FirstStateOf(plan.sequence));
     while (row) {
         if (row->reopenAt) setting = *row->reopenAt;
-        Run run{row->first, row->last, 0, seconds(row->delay), seconds(row->laterDelay), 0, 0, false};
+        // Delays as the worker takes them: by state, so a run in place
+        // waits its first delay before every step.
+        const std::int32_t later = row->advance == StepAdvance::EachBlockCountingUp ? row->first + 1 : row->first;
+        Run run{row->first, row->last, 0, seconds(StepDelay(row->first)), seconds(StepDelay(later)), 0, 0, false};
         const StepRow* next = FindStep(row->next);
         switch (row->advance) {
             case StepAdvance::Once: run.lastWire = wireSeconds(StepPacketLength(row->packet), setting); break;

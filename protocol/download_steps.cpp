@@ -20,7 +20,7 @@ constexpr StepRow kSteps[] = {
     {s::kBootErase,     s::kBootErase,       100ms,  0ms,    S115O,  P::Erase,               R::Nothing,     A::Once,                P::None, s::kBootIdentify,      nullptr,            "EB01"},
     {s::kBootIdentify,  s::kBootIdentify,    5000ms, 0ms,    kSame,  P::BootIdentify,        R::ProductType, A::Once,                P::None, s::kBootSize,          "Product Type...",  nullptr},
     {s::kBootSize,      s::kBootSize,        100ms,  0ms,    kSame,  P::BootSize,            R::Nothing,     A::Once,                P::None, s::kBootBlocks,        nullptr,            nullptr},
-    {s::kBootBlocks,    s::kBootBlocks,      100ms,  100ms,  kSame,  P::BootBlock,           R::BootBlocks,  A::EachBlockInPlace,    P::Reset, s::kBootBreak,        "Wrt BM...",        "BOOT START..."},
+    {s::kBootBlocks,    s::kBootBlocks,      100ms,  0ms,    kSame,  P::BootBlock,           R::BootBlocks,  A::EachBlockInPlace,    P::Reset, s::kBootBreak,        "Wrt BM...",        "BOOT START..."},
     {s::kBootBreak,     s::kBootBreak,       1000ms, 0ms,    S20O,   P::Break,               R::Nothing,     A::Once,                P::None, s::kBootNullFrame,     nullptr,            nullptr},
     {s::kBootNullFrame, s::kBootNullFrame,   100ms,  0ms,    S250O,  P::NullFrame,           R::Nothing,     A::Once,                P::None, s::kBootBackTo20k,     nullptr,            nullptr},
     {s::kBootBackTo20k, s::kBootBackTo20k,   100ms,  0ms,    S20O,   P::None,                R::Nothing,     A::WithNextAtOnce,      P::None, s::kEntryBreak,        nullptr,            nullptr},

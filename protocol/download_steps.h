@@ -51,25 +51,27 @@ enum class StepReads {
 
 // How the state after a step is chosen.
 enum class StepAdvance {
-    Once,            // one step, then `next`
-    WithNextAtOnce,  // the step also runs `next`'s step at once, without its delay
+    Once,                 // one step, then `next`
+    WithNextAtOnce,       // the step also runs `next`'s step at once, without its delay
     EachBlockInPlace,     // the state stays while blocks are left; then `closing`, then `next`
     EachBlockCountingUp,  // the state counts up by one per block step; then `closing`, then `next`
-    Completes,       // nothing is sent: once its delay has passed the download is complete
+    Completes,            // nothing is sent: once its delay has passed the download is complete
 };
 
 struct StepRow {
     std::int32_t first;  // the states the row covers; one but for a run that counts up
     std::int32_t last;
-    std::chrono::milliseconds delay;       // before the row's first state's step
-    std::chrono::milliseconds laterDelay;  // before each later step of a block run
+    std::chrono::milliseconds delay;       // before the step of the row's first state (a run in place: every step)
+    std::chrono::milliseconds laterDelay;  // before the steps of the later states of a run that counts up
     std::optional<LineSetting> reopenAt;   // the port is reopened at this setting first
     StepPacket packet;                     // for a block run: each block's packet
     StepReads reads;
     StepAdvance advance;
     StepPacket closing;  // a block run's packet in the step that finds no block left
     std::int32_t next;
-    const char* statusBefore;  // shown before the step's packet (a block run: before each step)
+    // Shown before the step's packet (a block run: before each step; a run
+    // that counts up adds the section, "n/m").
+    const char* statusBefore;
     const char* statusAfter;   // shown once the packet is out (a block run: once `closing` is)
 };
 

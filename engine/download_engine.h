@@ -24,6 +24,7 @@
 #include "engine/window_operations.h"
 #include "image/block_walk.h"
 #include "image/image_loader.h"
+#include "protocol/download_steps.h"
 #include "protocol/packets.h"
 #include "serial/serial_port.h"
 
@@ -127,9 +128,13 @@ private:
     // the wire. Only a good read is kept: anything else is left to the step.
     void PrepareStep();
 
-    void StepBootBlocks();
-    void StepBlockPhase();
-    void StepEntryBreak();
+    // The step of the state's row in the step table: its one packet, or
+    // one step of a block run.
+    void StepOnce(const StepRow& row);
+    void StepBlockInPlace(const StepRow& row);
+    void StepBlockCountingUp(const StepRow& row);
+    // Reads the step's block, sends it in the row's packet and counts it.
+    void SendBlock(const StepRow& row, const BlockStep& step);
 
     // Ends a run that failed: closes the session and keeps `end` for the
     // report (unless the run had ended already).

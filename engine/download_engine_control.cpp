@@ -4,6 +4,7 @@
 
 #include "engine/download_engine.h"
 #include "engine/exit_codes.h"
+#include "protocol/download_steps.h"
 #include "engine/message_texts.h"
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
@@ -101,7 +102,7 @@ StartResult DownloadEngine::StartDownload(const std::string& port) {
     }
     imageCheckedForStart_ = false;
 
-    if (std::optional<RunEnd> refusal = OpenFirstSession(RunKind::Download, port, S100E))
+    if (std::optional<RunEnd> refusal = OpenFirstSession(RunKind::Download, port, kDownloadOpensAt))
         return StartResult::Refused(std::move(*refusal));
     {
         // The last run's wait is over: until this run's worker waits, the
@@ -109,7 +110,7 @@ StartResult DownloadEngine::StartDownload(const std::string& port) {
         std::lock_guard lock(waitMutex_);
         wait_.reset();
     }
-    r.m_nState = r.m_bHasBoot ? state::kBootErase : r.m_bFamilyMatch ? state::kEntryBreak : state::kSignature;
+    r.m_nState = FirstStateOf(ChoosePath(r.m_bHasBoot, r.m_bFamilyMatch));
     r.m_nSection = 0;
     r.m_nSentInSection = 0;
     if (std::optional<RunEnd> refusal = StartWorker(RunKind::Download)) return StartResult::Refused(std::move(*refusal));

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// DownloadEngine: the sequencer, one state of a download per step.
+// DownloadEngine: the sequencer, one step of the step table at a time.
 #include <algorithm>
 #include <string>
 
 #include "engine/download_engine.h"
 #include "image/block_walk.h"
-#include "protocol/download_states.h"
-#include "protocol/protocol_settings.h"
 #include "engine/message_texts.h"
+#include "engine/step_image_bytes.h"
+#include "protocol/download_states.h"
+#include "protocol/download_steps.h"
 #include "protocol/packets.h"
 
 namespace tavrin {
@@ -87,171 +88,106 @@ DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<Checked
 }
 
 void DownloadEngine::DownloadStep() {
+    const StepRow* row = FindStep(record_.m_nState);
+    if (!row) {
+        // A state no download takes.
+        EndDownload(Outcome::FileError, text::kFileError);
+        return;
+    }
+    switch (row->advance) {
+        case StepAdvance::Once:
+        case StepAdvance::WithNextAtOnce: StepOnce(*row); return;
+        case StepAdvance::EachBlockInPlace: StepBlockInPlace(*row); return;
+        case StepAdvance::EachBlockCountingUp: StepBlockCountingUp(*row); return;
+        case StepAdvance::Completes: return;  // the worker completes the download instead
+    }
+}
+
+void DownloadEngine::StepOnce(const StepRow& row) {
     StateRecord& r = record_;
     const ImageHeader& h = r.m_header;
     std::uint8_t packet[kPacketBufferSize];
-    std::uint8_t product[kProductTypeSize];
+    PacketFields fields;
 
-    switch (r.m_nState) {
-        case state::kBootErase:
-            if (Reopen(S115O) != PortWork::Done) return;
-            if (Send(packet, BuildErase(packet)) != PortWork::Done) return;
-            Status("EB01");
-            r.m_nState = state::kBootIdentify;
-            return;
-
-        case state::kBootIdentify:
-            Status("Product Type...");
-            if (ReadImage(ProductSpan(h), product) != ImageBytes::Read) return;
-            if (Send(packet, BuildBootIdentify(packet, product)) != PortWork::Done) return;
-            r.m_nState = state::kBootSize;
-            r.m_nSentInSection = 0;
-            return;
-
-        case state::kBootSize: {
-            const std::uint32_t bootLength = h.section(0).length;  // the boot entry
-            if (Send(packet, BuildBootSize(packet, bootLength)) != PortWork::Done) return;
-            r.m_nState = state::kBootBlocks;
-            r.m_nSentInSection = 0;
-            r.m_nBootLength = bootLength;
-            // The bar follows the boot blocks; the Size step sets the main range.
-            r.m_nTotalSent = 0;
-            ProgressRange(ProgressPhase::Boot, bootLength);
-            Progress(0);
-            return;
-        }
-
-        case state::kBootBlocks:
-            StepBootBlocks();
-            return;
-
-        case state::kBootBreak:
-            if (Reopen(S20O) != PortWork::Done) return;
-            if (Send(packet, BuildBreak(packet)) != PortWork::Done) return;
-            r.m_nState = state::kBootNullFrame;
-            return;
-
-        case state::kBootNullFrame:
-            if (Reopen(S250O) != PortWork::Done) return;
-            if (Send(packet, BuildNullFrame(packet)) != PortWork::Done) return;
-            r.m_nState = state::kBootBackTo20k;
-            return;
-
-        case state::kBootBackTo20k:
-            if (Reopen(S20O) != PortWork::Done) return;
-            r.m_nState = state::kEntryBreak;
-            StepEntryBreak();
-            return;
-
-        case state::kEntryBreak:
-            StepEntryBreak();
-            return;
-
-        case state::kEntryFrame:
-            if (Reopen(S250N) != PortWork::Done) return;
-            if (Send(packet, BuildEntryFrame(packet)) != PortWork::Done) return;
-            Status("Start 2...");
-            r.m_nState = state::kSignature;
-            return;
-
-        case state::kSignature:
-            // An unreadable image leaves the state at kSignature, so the retry
-            // reopens the port again first.
-            if (Reopen(S115O) != PortWork::Done) return;
-            if (ReadImage(ProductSpan(h), product) != ImageBytes::Read) return;
-            if (Send(packet, BuildSignatureAndProduct(packet, product)) != PortWork::Done) return;
-            Status("PD...");
-            r.m_nState = state::kSignatureBlock;
-            return;
-
-        case state::kSignatureBlock:
+    // A step that cannot read the image keeps its state, so its retry
+    // reopens the port again first.
+    if (row.reopenAt && Reopen(*row.reopenAt) != PortWork::Done) return;
+    if (row.statusBefore) Status(row.statusBefore);
+    if (row.reads != StepReads::Nothing) {
+        // A single step reads no more than the product type.
+        std::optional<CheckedSpan> span = ImageBytesOfStep(row, r, fingerprints_.get());
+        if (span && span->count > fields.productType.size()) span.reset();
+        if (ReadImage(span, fields.productType.data()) != ImageBytes::Read) return;
+    }
+    switch (row.packet) {
+        case StepPacket::BootSize: fields.value = h.section(0).length; break;  // the boot entry
+        case StepPacket::SignatureBlock:
             // The devices expect the third product-type byte in the eighth
             // place: it is what the signature packet left there.
-            if (Send(packet, BuildSignatureBlock(packet, h.productType()[2])) != PortWork::Done) return;
-            r.m_nState = state::kIdentify;
-            return;
-
-        case state::kIdentify:
-            if (ReadImage(ProductSpan(h), product) != ImageBytes::Read) return;
-            if (Send(packet, BuildIdentify(packet, product)) != PortWork::Done) return;
-            r.m_nState = state::kSize;
-            return;
-
-        case state::kSize: {
-            std::uint32_t total = h.payloadLength();
-            if (r.m_bHasBoot) total -= r.m_nBootLength;
+            fields.eighth = h.productType()[2];
+            break;
+        case StepPacket::Size:
+            fields.value = h.payloadLength();
+            if (r.m_bHasBoot) fields.value -= r.m_nBootLength;
             r.m_nSection = std::int32_t(FirstBlockCursor(h).section);
-            r.m_nDownloadTotal = total;
-            if (Send(packet, BuildSize(packet, total)) != PortWork::Done) return;
+            r.m_nDownloadTotal = fields.value;
+            break;
+        default: break;
+    }
+    if (row.packet != StepPacket::None && Send(packet, BuildStepPacket(row.packet, fields, packet)) != PortWork::Done)
+        return;
+    if (row.statusAfter) Status(row.statusAfter);
+    r.m_nState = row.next;
+    switch (row.packet) {
+        case StepPacket::BootIdentify: r.m_nSentInSection = 0; break;
+        case StepPacket::BootSize:
+            r.m_nSentInSection = 0;
+            r.m_nBootLength = fields.value;
+            // The bar follows the boot blocks; the Size step sets the main range.
+            r.m_nTotalSent = 0;
+            ProgressRange(ProgressPhase::Boot, fields.value);
+            Progress(0);
+            break;
+        case StepPacket::Size:
             r.m_nSectionCount = h.sectionCount();
             r.m_nSentInSection = 0;
             r.m_nTotalSent = 0;
-            r.m_nState = state::kStart;
-            ProgressRange(ProgressPhase::Main, total);
+            ProgressRange(ProgressPhase::Main, fields.value);
             Progress(0);
-            return;
-        }
-
-        case state::kStart:
-            if (Send(packet, BuildStart(packet)) != PortWork::Done) return;
-            Status("Start...");
-            r.m_nState = state::kFirstBlock;
-            return;
-
-        case state::kWaitForDevice:
-            r.m_nState = state::kFinished;
-            return;
-
-        default:
-            StepBlockPhase();
-            return;
+            break;
+        default: break;
     }
+    if (row.advance == StepAdvance::WithNextAtOnce) DownloadStep();
 }
 
-void DownloadEngine::StepEntryBreak() {
-    std::uint8_t packet[kPacketBufferSize];
-    // Under whatever setting the port has: S100E at the start of the entry
-    // path, S20O after the boot path.
-    if (Send(packet, BuildBreak(packet)) != PortWork::Done) return;
-    Status("Start 1...");
-    record_.m_nState = state::kEntryFrame;
-}
-
-void DownloadEngine::StepBootBlocks() {
+void DownloadEngine::StepBlockInPlace(const StepRow& row) {
     StateRecord& r = record_;
     std::uint8_t packet[kPacketBufferSize];
-    std::uint8_t data[kMaxBlockData];
-    Status("Wrt BM...");
-    const BlockStep step = NextBootBlock(r.m_header, r.m_nSentInSection);
+    Status(row.statusBefore);
+    const BlockStep step = NextBlockOf(r, row.reads);
     if (step.kind != BlockStepKind::Block) {
-        if (Send(packet, BuildReset(packet)) != PortWork::Done) return;
-        Status("BOOT START...");
-        r.m_nState = state::kBootBreak;
+        if (Send(packet, BuildStepPacket(row.closing, {}, packet)) != PortWork::Done) return;
+        Status(row.statusAfter);
+        r.m_nState = row.next;
         return;
     }
-    if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;
-    if (Send(packet, BuildBootBlock(packet, step.address, data, std::uint16_t(step.count))) != PortWork::Done) return;
-    r.m_nSentInSection = step.next.sent;
-    r.m_nTotalSent += step.count;
-    Progress(r.m_nTotalSent);
+    SendBlock(row, step);
 }
 
-void DownloadEngine::StepBlockPhase() {
+void DownloadEngine::StepBlockCountingUp(const StepRow& row) {
     StateRecord& r = record_;
     std::uint8_t packet[kPacketBufferSize];
-    std::uint8_t data[kMaxBlockData];
     const std::uint32_t count = r.m_nSectionCount;
     const std::int32_t section = r.m_nSection;
 
     // The status names the section current when the step began; the boot
     // section is entry 0 and is not counted.
     const bool boot = r.m_bHasBoot;
-    Status("Downloading... " + std::to_string(boot ? section : section + 1) + "/" +
+    Status(std::string(row.statusBefore) + " " + std::to_string(boot ? section : section + 1) + "/" +
            std::to_string(boot ? count - 1 : count));
     r.m_nState = r.m_nState + 1;
 
-    // A negative index reads as one past the table, which ends the download.
-    const BlockStep step = NextBlock(r.m_header, {std::uint32_t(section), r.m_nSentInSection});
+    const BlockStep step = NextBlockOf(r, row.reads);
     if (step.section != std::uint32_t(section)) {
         // The move to the next section is kept before anything is read, so a
         // step retried for an unreadable image goes on from there.
@@ -259,19 +195,30 @@ void DownloadEngine::StepBlockPhase() {
         r.m_nSentInSection = 0;
     }
     if (step.kind == BlockStepKind::End) {
-        r.m_nState = state::kWaitForDevice;
-        if (Send(packet, BuildEnd(packet)) != PortWork::Done) return;
-        Status("Waitting for Reset...");
+        r.m_nState = row.next;
+        if (Send(packet, BuildStepPacket(row.closing, {}, packet)) != PortWork::Done) return;
+        Status(row.statusAfter);
         return;
     }
-    if (step.kind == BlockStepKind::OffTable || r.m_nState >= state::kEntryBreak) {
+    if (step.kind == BlockStepKind::OffTable || r.m_nState > row.last) {
         // Past the table, or the state word has no room for more block steps.
         EndDownload(Outcome::FileError, text::kFileError);
         return;
     }
 
+    SendBlock(row, step);
+}
+
+void DownloadEngine::SendBlock(const StepRow& row, const BlockStep& step) {
+    StateRecord& r = record_;
+    std::uint8_t packet[kPacketBufferSize];
+    std::uint8_t data[kMaxBlockData];
     if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;
-    if (Send(packet, BuildDataBlock(packet, step.address, data, std::uint16_t(step.count))) != PortWork::Done) return;
+    PacketFields fields;
+    fields.address = step.address;
+    fields.data = data;
+    fields.count = std::uint16_t(step.count);
+    if (Send(packet, BuildStepPacket(row.packet, fields, packet)) != PortWork::Done) return;
     r.m_nSentInSection = step.next.sent;
     r.m_nTotalSent += step.count;
     Progress(r.m_nTotalSent);

@@ -2,6 +2,7 @@
 // DownloadEngine: the worker that paces a download, and how one ends.
 #include "engine/download_engine.h"
 #include "engine/exit_codes.h"
+#include "protocol/download_steps.h"
 #include "engine/message_texts.h"
 #include "protocol/download_states.h"
 #include "protocol/packets.h"
@@ -49,7 +50,7 @@ int DownloadEngine::DownloadWorker() {
     while (r.m_nState != state::kTestCode) {
         // The delay runs from the end of the previous step's write, so the
         // gap on the wire is the protocol's delay and not more.
-        const Clock::TimePoint deadline = stepEnd_ + DelayBeforeState(r.m_nState);
+        const Clock::TimePoint deadline = stepEnd_ + StepDelay(r.m_nState);
         {
             std::lock_guard lock(waitMutex_);
             wait_ = WorkerWait{r.m_nState, stepEnd_};

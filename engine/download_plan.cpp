@@ -5,40 +5,31 @@
 #include <chrono>
 #include <vector>
 
-#include "protocol/download_states.h"
-#include "protocol/protocol_settings.h"
-#include "protocol/packets.h"
 #include "image/block_walk.h"
+#include "protocol/download_steps.h"
+#include "protocol/packets.h"
 
 namespace tavrin {
 namespace {
-
-// Packet lengths on the wire.
-constexpr std::uint32_t kEraseBytes = 8;
-constexpr std::uint32_t kIdentifyBytes = 19;
-constexpr std::uint32_t kSizeBytes = 7;
-constexpr std::uint32_t kResetBytes = 5;
-constexpr std::uint32_t kSignatureAndProductBytes = 21;
-constexpr std::uint32_t kStartBytes = 5;
-constexpr std::uint32_t kEndBytes = 3;
 
 double wireSeconds(std::uint64_t bytes, const LineSetting& setting) {
     return double(bytes) * setting.bitsPerCharacter() / setting.baud;
 }
 
-double delaySeconds(std::int32_t s) {
-    return std::chrono::duration<double>(DelayBeforeState(s)).count();
-}
+double seconds(std::chrono::milliseconds delay) { return std::chrono::duration<double>(delay).count(); }
 
-// The steps of one state: `blocks` repeated block steps, then one last step
-// (End, Reset, or the state's only packet). Blocks share the block wire time.
+// The steps of one row of the step table: `blocks` repeated block steps,
+// then one last step (the run's closing packet, or the row's only packet).
+// Blocks share the block wire time.
 struct Run {
-    std::int32_t state;
+    std::int32_t first;  // the states the run covers
+    std::int32_t last;
     std::uint32_t blocks;
     double firstDelay;  // before the run's first step
     double laterDelay;  // before each step after the first
     double blockWire;   // all blocks together
     double lastWire;    // the last step's packet
+    bool countsBlocks;  // a block run: the caller's block count applies
 
     double secondsFrom(std::uint32_t done) const {
         done = std::min(done, blocks);
@@ -49,42 +40,53 @@ struct Run {
     }
 };
 
-Run single(std::int32_t s, double wire) { return {s, 0, delaySeconds(s), 0, 0, wire}; }
-
-std::vector<Run> runsOf(const DownloadPlan& plan) {
-    std::vector<Run> runs;
-    if (plan.sequence == EntrySequence::Boot) {
-        const std::uint64_t bootWireBytes = std::uint64_t(plan.bootLength) + kBlockOverhead * plan.bootBlockCount;
-        runs.push_back(single(state::kBootErase, wireSeconds(kEraseBytes, S115O)));
-        runs.push_back(single(state::kBootIdentify, wireSeconds(kIdentifyBytes, S115O)));
-        runs.push_back(single(state::kBootSize, wireSeconds(kSizeBytes, S115O)));
-        runs.push_back({state::kBootBlocks, plan.bootBlockCount, delaySeconds(state::kBootBlocks),
-                        delaySeconds(state::kBootBlocks), wireSeconds(bootWireBytes, S115O),
-                        wireSeconds(kResetBytes, S115O)});
-        runs.push_back(single(state::kBootBreak, wireSeconds(1, S20O)));
-        runs.push_back(single(state::kBootNullFrame, wireSeconds(kFrameSize, S250O)));
-        // kBootBackTo20k goes back to S20O and sends kEntryBreak's break in the same step.
-        runs.push_back(single(state::kBootBackTo20k, wireSeconds(1, S20O)));
-        runs.push_back(single(state::kEntryFrame, wireSeconds(kFrameSize, S250N)));
-    } else if (plan.sequence == EntrySequence::Entry) {
-        runs.push_back(single(state::kEntryBreak, wireSeconds(1, S100E)));
-        runs.push_back(single(state::kEntryFrame, wireSeconds(kFrameSize, S250N)));
-    }
-    runs.push_back(single(state::kSignature, wireSeconds(kSignatureAndProductBytes, S115O)));
-    runs.push_back(single(state::kSignatureBlock, wireSeconds(kSignatureBlockSize, S115O)));
-    runs.push_back(single(state::kIdentify, wireSeconds(kIdentifyBytes, S115O)));
-    runs.push_back(single(state::kSize, wireSeconds(kSizeBytes, S115O)));
-    runs.push_back(single(state::kStart, wireSeconds(kStartBytes, S115O)));
-    const std::uint64_t dataWireBytes = plan.dataBytes + std::uint64_t(kBlockOverhead) * plan.blockCount;
-    runs.push_back({state::kFirstBlock, plan.blockCount, delaySeconds(state::kFirstBlock),
-                    delaySeconds(state::kFirstBlock + 1), wireSeconds(dataWireBytes, S115O),
-                    wireSeconds(kEndBytes, S115O)});
-    runs.push_back(single(state::kWaitForDevice, 0));
-    runs.push_back(single(state::kFinished, 0));  // completion: a wait, nothing sent
-    return runs;
+// The blocks a block run of `reads` sends, and their data bytes.
+std::pair<std::uint32_t, std::uint64_t> blocksOf(const DownloadPlan& plan, StepReads reads) {
+    if (reads == StepReads::BootBlocks) return {plan.bootBlockCount, plan.bootLength};
+    return {plan.blockCount, plan.dataBytes};
 }
 
-bool inBlockPhase(std::int32_t s) { return s >= state::kFirstBlock && s < state::kEntryBreak; }
+// The table's rows from the path's first state to completion, under the line
+// setting each step leaves the port at.
+std::vector<Run> runsOf(const DownloadPlan& plan) {
+    std::vector<Run> runs;
+    LineSetting setting = kDownloadOpensAt;
+    const StepRow* row = FindStep(FirstStateOf(plan.sequence));
+    while (row) {
+        if (row->reopenAt) setting = *row->reopenAt;
+        // Delays as the worker takes them: by state, so a run in place
+        // waits its first delay before every step.
+        const std::int32_t later = row->advance == StepAdvance::EachBlockCountingUp ? row->first + 1 : row->first;
+        Run run{row->first, row->last, 0, seconds(StepDelay(row->first)), seconds(StepDelay(later)), 0, 0, false};
+        const StepRow* next = FindStep(row->next);
+        switch (row->advance) {
+            case StepAdvance::Once: run.lastWire = wireSeconds(StepPacketLength(row->packet), setting); break;
+            case StepAdvance::WithNextAtOnce:
+                // The next row's packet goes out in this step, after this
+                // row's delay; the run goes on after that row.
+                if (!next) return runs;
+                if (next->reopenAt) setting = *next->reopenAt;
+                run.lastWire = wireSeconds(StepPacketLength(next->packet), setting);
+                next = FindStep(next->next);
+                break;
+            case StepAdvance::EachBlockInPlace:
+            case StepAdvance::EachBlockCountingUp: {
+                const auto [blocks, dataBytes] = blocksOf(plan, row->reads);
+                run.blocks = blocks;
+                run.countsBlocks = true;
+                run.blockWire = wireSeconds(dataBytes + std::uint64_t(StepPacketLength(row->packet)) * blocks, setting);
+                run.lastWire = wireSeconds(StepPacketLength(row->closing), setting);
+                break;
+            }
+            case StepAdvance::Completes:
+                runs.push_back(run);  // completion: a wait, nothing sent
+                return runs;
+        }
+        runs.push_back(run);
+        row = next;
+    }
+    return runs;
+}
 
 }  // namespace
 
@@ -100,7 +102,7 @@ const char* sequenceName(EntrySequence sequence) {
 DownloadPlan PlanDownload(const ImageHeader& header, bool familyMatch) {
     DownloadPlan plan;
     const bool hasBoot = header.hasBootSection();
-    plan.sequence = hasBoot ? EntrySequence::Boot : familyMatch ? EntrySequence::Entry : EntrySequence::Plain;
+    plan.sequence = ChoosePath(hasBoot, familyMatch);
     plan.downloadTotal = header.payloadLength();
     if (hasBoot) {
         plan.bootLength = header.section(0).length;
@@ -111,20 +113,18 @@ DownloadPlan PlanDownload(const ImageHeader& header, bool familyMatch) {
         plan.blockCount = totals->blocks;
         plan.dataBytes = totals->dataBytes;
     }
-    plan.estimatedSeconds = SecondsRemaining(plan, runsOf(plan).front().state, 0);
+    plan.estimatedSeconds = SecondsRemaining(plan, FirstStateOf(plan.sequence), 0);
     return plan;
 }
 
 double SecondsRemaining(const DownloadPlan& plan, std::int32_t s, std::uint32_t blocksSent) {
     const std::vector<Run> runs = runsOf(plan);
-    const auto here = std::find_if(runs.begin(), runs.end(), [s](const Run& run) {
-        return run.state == s || (run.state == state::kFirstBlock && inBlockPhase(s));
-    });
+    const auto here =
+        std::find_if(runs.begin(), runs.end(), [s](const Run& run) { return s >= run.first && s <= run.last; });
     if (here == runs.end()) return 0;
-    const bool counted = here->state == state::kBootBlocks || here->state == state::kFirstBlock;
-    double seconds = here->secondsFrom(counted ? blocksSent : 0);
-    for (auto later = here + 1; later != runs.end(); ++later) seconds += later->secondsFrom(0);
-    return seconds;
+    double left = here->secondsFrom(here->countsBlocks ? blocksSent : 0);
+    for (auto later = here + 1; later != runs.end(); ++later) left += later->secondsFrom(0);
+    return left;
 }
 
 }  // namespace tavrin

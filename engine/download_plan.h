@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What a download of an image will do before it starts: which way into the
-// device, how many blocks, and how long it takes. The progress display asks
-// the same plan for the time that is left.
+// device, how many blocks, and how long it takes, added up from the step
+// table the sequencer runs. The progress display asks the same plan for the
+// time that is left.
 
 #include <cstdint>
 
 #include "image/image_header.h"
+#include "protocol/download_steps.h"
 
 namespace tavrin {
 
-enum class EntrySequence {
-    Boot,   // boot section first: erase, boot blocks, reset, break and frames
-    Entry,  // family match: break and entry frame
-    Plain,  // straight into the main phase
-};
+// The way into the device, as the step table chooses it.
+using EntrySequence = DownloadPath;
 
 // "boot", "entry", "plain"
 const char* sequenceName(EntrySequence sequence);

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "protocol/download_states.h"
+#include "protocol/download_steps.h"
 #include "protocol/packets.h"
 
 namespace tavrin {
@@ -15,10 +15,14 @@ double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock
     if (!wait) return plan.estimatedSeconds;
     const std::int32_t s = wait->state;
     std::uint32_t blocksSent = 0;
-    if (s == state::kBootBlocks) blocksSent = std::uint32_t((engine.record().m_nSentInSection.load() + kMaxBlockData - 1) / kMaxBlockData);
-    if (s >= state::kFirstBlock && s < state::kEntryBreak) blocksSent = std::uint32_t(s - state::kFirstBlock);
+    if (const StepRow* row = FindStep(s)) {
+        // A run in place counts its blocks in the record; one that counts up, in its state.
+        if (row->advance == StepAdvance::EachBlockInPlace)
+            blocksSent = std::uint32_t((engine.record().m_nSentInSection.load() + kMaxBlockData - 1) / kMaxBlockData);
+        if (row->advance == StepAdvance::EachBlockCountingUp) blocksSent = std::uint32_t(s - row->first);
+    }
     const double waited = std::chrono::duration<double>(now - wait->since).count();
-    const double delay = std::chrono::duration<double>(DelayBeforeState(s)).count();
+    const double delay = std::chrono::duration<double>(StepDelay(s)).count();
     return std::max(0.0, SecondsRemaining(plan, s, blocksSent) - std::clamp(waited, 0.0, delay));
 }
 

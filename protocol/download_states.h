@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The fixed values of the download state word and the worker's delay before
-// each state's step.
+// The fixed values of the download state word, and the delays before each
+// state's step as the receiving side counts them.
 
 #include <chrono>
 #include <cstdint>
@@ -36,8 +36,10 @@ inline constexpr std::int32_t kMaxBlockSteps = kEntryBreak - kFirstBlock;  // 49
 // ends with a file error.
 inline constexpr std::chrono::seconds kImageRetryLimit{5};
 
-// The delay the worker waits, after the previous step returned, before the
-// step of `state`.
+// The delay a receiver expects before the step of `state`, counted from the
+// end of the previous step's write. The sender takes its delays from its step
+// table (download_steps.h); the virtual device and the tests' wire scripts
+// hold it to this list, which is kept apart from that table on purpose.
 constexpr std::chrono::milliseconds DelayBeforeState(std::int32_t s) {
     using std::chrono::milliseconds;
     switch (s) {

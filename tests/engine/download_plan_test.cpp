@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "engine/download_plan.h"
+#include "engine/time_left.h"
+#include "image/block_walk_cases.h"
 #include "protocol/download_states.h"
+#include "protocol/protocol_settings.h"
+#include "support/engine_rig.h"
+#include "support/walk_case_image.h"
 
 namespace tavrin {
 namespace {
@@ -87,6 +95,112 @@ TEST(DownloadPlan, SecondsRemaining) {
                   SecondsRemaining(plan, order[i - 1].first, order[i - 1].second))
             << "state " << order[i].first;
 }
+
+
+// The plan against a whole download in virtual time, on every path and the
+// block walk's shapes of section table: the time left at the worker's waits
+// is the time the download then really took, and the counts are the packets
+// that went out. The plan adds up the step table and the sequencer
+// runs it; this holds only while both read the one table alike.
+struct RunCase {
+    walkcases::WalkCase walk;
+    EntrySequence path;
+};
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.walk.name << "/" << sequenceName(c.path); }
+
+std::vector<RunCase> RunCases() {
+    std::vector<RunCase> cases;
+    for (const auto& walk : walkcases::WalkCases()) {
+        if (walk.boot) {
+            cases.push_back({walk, EntrySequence::Boot});
+        } else {
+            cases.push_back({walk, EntrySequence::Plain});
+            cases.push_back({walk, EntrySequence::Entry});
+        }
+    }
+    return cases;
+}
+
+struct Wait {
+    std::int32_t state;
+    Clock::TimePoint since;
+    double plannedSeconds;
+};
+
+struct SentBlocks {
+    std::uint32_t boot = 0, bootBytes = 0, data = 0;
+    std::uint64_t dataBytes = 0;
+};
+
+SentBlocks BlocksIn(const std::vector<testing::WireWrite>& writes) {
+    SentBlocks sent;
+    for (const auto& w : writes) {
+        if (w.bytes.size() < 9 || (w.bytes[0] != kOpBootBlock && w.bytes[0] != kOpDataBlock)) continue;
+        const std::uint32_t count = w.bytes[5] | w.bytes[6] << 8;
+        if (w.bytes[0] == kOpBootBlock) {
+            ++sent.boot;
+            sent.bootBytes += count;
+        } else {
+            ++sent.data;
+            sent.dataBytes += count;
+        }
+    }
+    return sent;
+}
+
+EntrySequence PathOf(const std::vector<testing::WireWrite>& writes) {
+    if (testing::Text(writes.front().bytes) == "ERASEALL") return EntrySequence::Boot;
+    return writes.front().setting == S100E ? EntrySequence::Entry : EntrySequence::Plain;
+}
+
+class PlanAgainstRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(PlanAgainstRun, TimeLeftAndCountsAreWhatTheDownloadDid) {
+    const RunCase& c = GetParam();
+    testing::EngineRig rig(testing::WalkCaseImage(c.walk, c.path == EntrySequence::Entry ? "VORTA M1" : "PLAIN"));
+    const StateRecord& r = rig.engine.record();
+    const DownloadPlan plan = PlanDownload(r.m_header, r.m_bFamilyMatch);
+    ASSERT_EQ(plan.sequence, c.path);
+
+    rig.clock.hold(true);
+    ASSERT_TRUE(rig.Start().started);
+    std::vector<Wait> waits;
+    for (bool finished = false; !finished;) {
+        ASSERT_TRUE(rig.clock.awaitHeldWait());
+        const WorkerWait wait = *rig.engine.CurrentWait();
+        waits.push_back({wait.state, wait.since, SecondsLeft(plan, rig.engine, wait.since)});
+        finished = wait.state == state::kFinished;
+        if (finished) rig.clock.hold(false);
+        rig.clock.release();
+    }
+    ASSERT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
+    const Clock::TimePoint end = rig.clock.now();
+
+    ASSERT_FALSE(waits.empty());
+    EXPECT_NEAR(plan.estimatedSeconds, std::chrono::duration<double>(end - waits.front().since).count(), 1e-6);
+    // Inside a block run the plan shares the run's wire time out evenly among
+    // its blocks, so it is exact where each run begins and at every other step.
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        const Wait& w = waits[i];
+        const bool laterBlock = (i > 0 && waits[i - 1].state == w.state) ||
+                                (w.state > state::kFirstBlock && w.state < state::kEntryBreak);
+        if (laterBlock) continue;
+        EXPECT_NEAR(w.plannedSeconds, std::chrono::duration<double>(end - w.since).count(), 1e-6) << "before state " << w.state;
+    }
+
+    const auto writes = rig.port.writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(PathOf(writes), c.path);
+    const SentBlocks sent = BlocksIn(writes);
+    EXPECT_EQ(sent.boot, plan.bootBlockCount);
+    EXPECT_EQ(sent.bootBytes, plan.bootLength);
+    EXPECT_EQ(sent.data, plan.blockCount);
+    EXPECT_EQ(sent.dataBytes, plan.dataBytes);
+    EXPECT_EQ(r.m_nDownloadTotal.load(), plan.downloadTotal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, PlanAgainstRun, ::testing::ValuesIn(RunCases()),
+                         [](const auto& info) { return std::string(info.param.walk.name) + "_" + sequenceName(info.param.path); });
 
 }  // namespace
 }  // namespace tavrin

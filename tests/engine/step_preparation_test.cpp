@@ -15,6 +15,7 @@
 #include "engine/download_engine.h"
 #include "support/engine_rig.h"
 #include "support/image_folder.h"
+#include "support/walk_case_image.h"
 
 namespace tavrin::testing {
 namespace {
@@ -139,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty section gets a block of no bytes.
         PathCase{"Boot", {"VORTA M1", Pattern(1030, 5), {{0x08010000, Pattern(1500)}, {0x20000000, {}}}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The block walk's shapes of section table: the read ahead names the block
+// the step then sends, past empty sections and block boundaries too.
+std::vector<PathCase> WalkCases() {
+    std::vector<PathCase> cases;
+    for (const auto& walk : walkcases::WalkCases()) cases.push_back({walk.name, WalkCaseImage(walk)});
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(BlockWalk, StepPreparation, ::testing::ValuesIn(WalkCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavrin::testing

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cli/json_text.h"
+#include "cli/outcome_message.h"
 #include "engine/message_texts.h"
 #include "engine/time_left.h"
 #include "text/shown_text.h"
@@ -24,18 +25,6 @@ double seconds(double s) { return std::round(std::max(0.0, s) * 1000) / 1000; }
 std::uint64_t imageBytes(const DownloadPlan& plan) { return std::uint64_t(plan.bootLength) + plan.dataBytes; }
 
 json textOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
-
-const char* fixedMessage(PortOutcome outcome) {
-    switch (outcome) {
-        case PortOutcome::Complete: return text::kDownloadComplete;
-        case PortOutcome::Cancelled: return "cancelled";
-        case PortOutcome::OpenFailed: return text::kOpenFail;
-        case PortOutcome::WriteFailed: return text::kWriteFail;
-        case PortOutcome::FileError: return text::kFileError;
-        case PortOutcome::ThreadFailed: break;
-    }
-    return text::kThreadFail;
-}
 
 }  // namespace
 
@@ -130,7 +119,7 @@ void JsonEventWindow::report(const std::string& text) { display_.message(text); 
 void JsonEventWindow::ended(const PortEnd& end, const std::string& reason) {
     std::lock_guard lock(mutex_);
     const bool failed = end.outcome != PortOutcome::Complete && end.outcome != PortOutcome::Cancelled;
-    const std::string message = failed && !lastMessage_.empty() ? lastMessage_ : fixedMessage(end.outcome);
+    const std::string message = failed && !lastMessage_.empty() ? lastMessage_ : OutcomeMessage(end.outcome);
     const std::string why = failed && !lastDetail_.empty() ? lastDetail_ : reason;
     emit("end",
          {{"outcome", OutcomeName(end.outcome)},

@@ -10,6 +10,7 @@
 #include "cli/exit_codes.h"
 #include "cli/output_sink.h"
 #include "cli/port_outcome.h"
+#include "cli/run_records.h"
 #include "engine/download_engine.h"
 #include "engine/manual_reset_event.h"
 #include "serial/system_serial_port.h"
@@ -20,6 +21,7 @@ namespace {
 struct TestOptions {
     std::string port;
     bool allowConsole = false;
+    HistoryOptions history;
 };
 
 int runTest(const TestOptions& o) {
@@ -38,14 +40,18 @@ int runTest(const TestOptions& o) {
     std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
     DownloadEngine engine(window, *port, clock);
     engine.Initialise();
+    RunRecords records(o.history, "test", display);
+    records.begin(targets[0].label, targets[0].portName, "", nullptr, nullptr);
 
     // The test code is one short write: a signal before it keeps it from
     // going out, one after it lets it finish.
     if (stop.isSet()) {
         window.ended(CancelledEnd(), "");
+        records.end(0, CancelledEnd(), "", engine);
         return kExitCancelled;
     }
     const StartResult started = engine.StartTest();
+    if (started != StartResult::Started) records.end(0, *EndOfStart(started), "", engine);
     // "Open CommPort Fail" and its reason went out as the message box.
     if (started == StartResult::OpenFailed || started == StartResult::NoPort) return kExitOpenFailed;
     if (started != StartResult::Started) return kExitUsage;
@@ -59,6 +65,7 @@ int runTest(const TestOptions& o) {
         display.line(VerdictText("virtual device on " + dev.portPath(), dev.verdict(), nullptr, verdictCode));
         if (code == kExitOk) code = verdictCode;
     }
+    records.end(0, {EndOfDownload(outcome).outcome, code}, "", engine);
     return code;
 }
 
@@ -72,6 +79,7 @@ void AddTestCommand(CLI::App& app, int& exitCode) {
                     "or \"virtual\" (Linux only)")->required();
     cmd->add_flag("--allow-console", options->allowConsole,
                   "Use the port even when it is the system console (refused otherwise)");
+    AddRunHistoryOptions(*cmd, options->history);
     cmd->callback([options, &exitCode] { exitCode = runTest(*options); });
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <variant>
 
+#include "history/adapter_text.h"
 #include "history/forward_pending.h"
 #include "history/history_store.h"
 #include "history/local_system.h"
@@ -73,6 +74,8 @@ struct HistoryKeeper::Shared {
         if (!s) return;
         std::string error;
         if (auto* record = std::get_if<RunRecord>(&task)) {
+            // Looked up here, off the run's thread: it reads the system's device tree.
+            if (record->adapter.empty() && !record->device_path.empty()) record->adapter = AdapterText(record->device_path);
             if (!s->Insert(*record, error)) fail("cannot be written:", error);
         } else {
             auto& end = std::get<EndTask>(task);

@@ -19,6 +19,7 @@
 
 #include "app/about_dialog.h"
 #include "app/dialog_units.h"
+#include "app/history_dialog.h"
 #include "app/image_filter.h"
 #include "app/message_box.h"
 #include "app/resource_ids.h"
@@ -174,6 +175,7 @@ void CtavrinDlg::CreateControls() {
     m_pAboutAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_pAboutAction, &QAction::triggered, this, [this] { OnSysCommand(ids::IDM_ABOUTBOX); });
     addAction(m_pAboutAction);
+    addAction(MakeHistoryAction(this));
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // The frame may grow, never shrink below the template: every control stays in view.

@@ -11,6 +11,7 @@
 #include "cli/history_report.h"
 #include "history/forward_pending.h"
 #include "history/history_store.h"
+#include "history/record_csv.h"
 #include "history/record_forwarder.h"
 #include "text/shown_text.h"
 
@@ -102,7 +103,7 @@ int runHistory(HistoryCommandOptions o) {
             std::cout << StatsTable(stats);
         }
     } else if (o.csv) {
-        std::cout << RecordsCsv(records);
+        std::cout << history::RecordsCsv(records);
     } else if (o.json) {
         for (const auto& record : records) std::cout << RecordJsonLine(record) << '\n';
     } else {

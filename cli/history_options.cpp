@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/history_options.h"
 
-#include <cstdlib>
-
-#include "history/history_settings.h"
-#include "history/local_system.h"
-
 namespace tavrin::cli {
 
 void AddHistoryFileOptions(CLI::App& command, HistoryOptions& options) {
@@ -27,23 +22,7 @@ void AddRunHistoryOptions(CLI::App& command, HistoryOptions& options) {
 }
 
 HistoryChoice ChooseHistory(const HistoryOptions& options) {
-    const history::HistorySettings settings = history::ReadHistorySettings(history::SettingsFile());
-    HistoryChoice choice;
-    choice.enabled = !options.off && settings.enabled.value_or(true);
-    // A file named on the command line is asked for: it wins over the setting.
-    if (!options.file.empty()) {
-        choice.enabled = !options.off;
-        choice.file = options.file;
-    } else if (const std::filesystem::path folder = history::DataFolder(); !folder.empty()) {
-        choice.file = folder / "history.sqlite";
-    }
-    choice.station = options.station.empty() ? settings.station : options.station;
-    choice.db = options.db;
-    if (choice.db.empty()) {
-        if (const char* fromEnvironment = std::getenv("TAVRIN_HISTORY_DB")) choice.db = fromEnvironment;
-    }
-    if (choice.db.empty()) choice.db = settings.db;
-    return choice;
+    return history::ChooseHistory({.file = options.file, .station = options.station, .db = options.db, .off = options.off});
 }
 
 }  // namespace tavrin::cli

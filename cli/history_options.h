@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "history/history_settings.h"
+
 namespace tavrin::cli {
 
 struct HistoryOptions {
@@ -24,12 +26,7 @@ void AddRunHistoryOptions(CLI::App& command, HistoryOptions& options);
 void AddHistoryFileOptions(CLI::App& command, HistoryOptions& options);
 
 // The options over TAVRIN_HISTORY_DB over the settings file over the defaults.
-struct HistoryChoice {
-    bool enabled = true;
-    std::filesystem::path file;  // empty (with enabled) when no home is known
-    std::string station;         // empty: the host name
-    std::string db;              // empty: no server
-};
+using history::HistoryChoice;
 HistoryChoice ChooseHistory(const HistoryOptions& options);
 
 }  // namespace tavrin::cli

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/json_text.h"
+#include "history/record_csv.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -37,20 +38,7 @@ std::string table(const std::vector<std::vector<std::string>>& rows) {
 
 std::string numberText(const std::optional<std::int64_t>& number) { return number ? std::to_string(*number) : "-"; }
 
-std::string csvLine(const std::vector<std::string>& fields) {
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
-    return line + "\r\n";
-}
-
 }  // namespace
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 std::string RecordsTable(const std::vector<RunRecord>& records) {
     std::vector<std::vector<std::string>> rows = {
@@ -77,18 +65,6 @@ std::string RecordJsonLine(const RunRecord& record) {
     return JsonText(object, -1);
 }
 
-std::string RecordsCsv(const std::vector<RunRecord>& records) {
-    std::string out = csvLine(history::RecordFieldNames());
-    for (const RunRecord& record : records) {
-        std::vector<std::string> fields;
-        for (const std::string& name : history::RecordFieldNames()) {
-            fields.push_back(history::RecordField(record, name).text.value_or(""));
-        }
-        out += csvLine(fields);
-    }
-    return out;
-}
-
 std::string StatsTable(const std::vector<StatsRow>& rows) {
     std::vector<std::vector<std::string>> cells = {{"DAY (UTC)", "PORT", "OUTCOME", "COUNT"}};
     for (const StatsRow& r : rows) cells.push_back({r.day, ShownText(r.port), r.outcome, std::to_string(r.count)});
@@ -100,8 +76,8 @@ std::string StatsJsonLine(const StatsRow& row) {
 }
 
 std::string StatsCsv(const std::vector<StatsRow>& rows) {
-    std::string out = csvLine({"day", "port", "outcome", "count"});
-    for (const StatsRow& r : rows) out += csvLine({r.day, r.port, r.outcome, std::to_string(r.count)});
+    std::string out = history::CsvLine({"day", "port", "outcome", "count"});
+    for (const StatsRow& r : rows) out += history::CsvLine({r.day, r.port, r.outcome, std::to_string(r.count)});
     return out;
 }
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // How `history` prints records: a table for people (text from outside
-// escaped), one JSON object per line, or CSV (RFC 4180: a header row, fields
-// with commas, quotes or line breaks quoted, quotes doubled, CRLF lines).
+// escaped), one JSON object per line, or CSV (history/record_csv.h).
 
 #include <string>
 #include <vector>
@@ -14,13 +13,9 @@ namespace tavrin::cli {
 
 std::string RecordsTable(const std::vector<history::RunRecord>& records);
 std::string RecordJsonLine(const history::RunRecord& record);
-std::string RecordsCsv(const std::vector<history::RunRecord>& records);
 
 std::string StatsTable(const std::vector<history::StatsRow>& rows);
 std::string StatsJsonLine(const history::StatsRow& row);
 std::string StatsCsv(const std::vector<history::StatsRow>& rows);
-
-// One CSV field as RFC 4180 writes it.
-std::string CsvField(const std::string& text);
 
 }  // namespace tavrin::cli

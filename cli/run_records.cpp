@@ -24,20 +24,10 @@ std::int64_t bytesSent(const DownloadPlan& plan, const PortEnd& end, const Downl
 
 }  // namespace
 
-RunRecords::RunRecords(const HistoryOptions& options, const char* kind, ConsoleDisplay& display) {
-    const HistoryChoice choice = ChooseHistory(options);
-    place_ = {.kind = kind, .frontEnd = "cli", .station = choice.station, .toolVersion = kVersion, .tag = options.tag};
-    if (!choice.enabled) return;
-    if (choice.file.empty()) {
-        display.message("tavrin-cli: no home folder to keep the history in (the run goes on without it)");
-        return;
-    }
-    keeper_ = std::make_unique<history::HistoryKeeper>(history::KeeperSettings{
-        .file = choice.file,
-        .forwardTo = choice.db,
-        .warn = [&display](const std::string& text) { display.message("tavrin-cli: " + ShownText(text)); },
-    });
-}
+RunRecords::RunRecords(const HistoryOptions& options, const char* kind, ConsoleDisplay& display)
+    : log_({.kind = kind, .frontEnd = "cli", .station = "", .toolVersion = kVersion, .tag = options.tag},
+           ChooseHistory(options),
+           [&display](const std::string& text) { display.message("tavrin-cli: " + ShownText(text)); }) {}
 
 RunRecords::~RunRecords() { finish(); }
 
@@ -45,18 +35,14 @@ std::size_t RunRecords::begin(const std::string& port, const std::string& portNa
                               const ImageLoad* load, const DownloadPlan* plan) {
     Run run;
     if (plan && load && load->status == LoadStatus::Loaded) run.plan = *plan;
-    if (keeper_) {
-        history::RunRecord record = history::StartRecord(place_, port, portName, image, load, plan);
-        run.id = record.id;
-        keeper_->Begin(std::move(record));
-    }
+    run.id = log_.Begin(log_.place().kind, port, portName, image, load, plan);
     runs_.push_back(std::move(run));
     return runs_.size() - 1;
 }
 
 void RunRecords::end(std::size_t run, const PortEnd& end, const std::string& reason, const DownloadEngine& engine) {
-    if (!keeper_ || run >= runs_.size()) return;
-    const bool test = place_.kind == "test";
+    if (run >= runs_.size()) return;
+    const bool test = log_.place().kind == "test";
     history::RunEnd ended{.outcome = OutcomeName(end.outcome),
                           .message = test && end.outcome == PortOutcome::Complete ? text::kTestCodeSent
                                                                                   : OutcomeMessage(end.outcome),
@@ -65,12 +51,9 @@ void RunRecords::end(std::size_t run, const PortEnd& end, const std::string& rea
                           .bytes_sent = std::nullopt};
     if (ended.reason.empty() && end.outcome == PortOutcome::OpenFailed) ended.reason = engine.LastPortError();
     if (runs_[run].plan) ended.bytes_sent = bytesSent(*runs_[run].plan, end, engine);
-    keeper_->End(runs_[run].id, std::move(ended));
+    log_.End(runs_[run].id, std::move(ended));
 }
 
-void RunRecords::finish() {
-    if (keeper_) keeper_->Close();
-    keeper_.reset();
-}
+void RunRecords::finish() { log_.Close(); }
 
 }  // namespace tavrin::cli

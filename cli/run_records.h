@@ -14,8 +14,7 @@
 #include "cli/port_outcome.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
-#include "history/history_keeper.h"
-#include "history/run_start.h"
+#include "history/run_log.h"
 #include "image/image_loader.h"
 
 namespace tavrin::cli {
@@ -37,8 +36,7 @@ public:
     void finish();
 
 private:
-    std::unique_ptr<history::HistoryKeeper> keeper_;  // null: no history
-    history::RunPlace place_;
+    history::RunLog log_;
     struct Run {
         std::string id;
         std::optional<DownloadPlan> plan;

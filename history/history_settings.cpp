@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "history/history_settings.h"
 
+#include <cstdlib>
 #include <fstream>
+
+#include "history/local_system.h"
 
 namespace tavrin::history {
 namespace {
@@ -48,6 +51,26 @@ HistorySettings ReadHistorySettings(const std::filesystem::path& file) {
         if (key == "enabled" && (value == "true" || value == "false")) settings.enabled = value == "true";
     }
     return settings;
+}
+
+HistoryChoice ChooseHistory(const HistoryRequest& request) {
+    const HistorySettings settings = ReadHistorySettings(SettingsFile());
+    HistoryChoice choice;
+    choice.enabled = !request.off && settings.enabled.value_or(true);
+    // A file named on the command line is asked for: it wins over the setting.
+    if (!request.file.empty()) {
+        choice.enabled = !request.off;
+        choice.file = request.file;
+    } else if (const std::filesystem::path folder = DataFolder(); !folder.empty()) {
+        choice.file = folder / "history.sqlite";
+    }
+    choice.station = request.station.empty() ? settings.station : request.station;
+    choice.db = request.db;
+    if (choice.db.empty()) {
+        if (const char* fromEnvironment = std::getenv("TAVRIN_HISTORY_DB")) choice.db = fromEnvironment;
+    }
+    if (choice.db.empty()) choice.db = settings.db;
+    return choice;
 }
 
 }  // namespace tavrin::history

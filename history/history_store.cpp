@@ -202,32 +202,36 @@ bool HistoryStore::Execute(const std::string& sql, std::string& error) {
 
 bool HistoryStore::migrate(std::string& error) {
     if (!Execute("PRAGMA journal_mode=WAL", error)) return false;
-    Statement version(api_, db_, "PRAGMA user_version");
-    if (!version.ok() || version.step() != kSqliteRow) {
-        error = errorText(api_, db_);
-        return false;
-    }
-    int current = static_cast<int>(version.number(0).value_or(0));
-    if (current > kSchemaVersion) {
-        error = "the history file was made by a newer tavrin (schema " + std::to_string(current) + ")";
+    // The version is read with no statement left open: an open read would
+    // hold an old snapshot, and a write after it fails at once as busy.
+    auto readVersion = [this, &error]() -> std::optional<int> {
+        Statement version(api_, db_, "PRAGMA user_version");
+        if (!version.ok() || version.step() != kSqliteRow) {
+            error = errorText(api_, db_);
+            return std::nullopt;
+        }
+        return static_cast<int>(version.number(0).value_or(0));
+    };
+    std::optional<int> current = readVersion();
+    if (!current) return false;
+    if (*current > kSchemaVersion) {
+        error = "the history file was made by a newer tavrin (schema " + std::to_string(*current) + ")";
         return false;
     }
     // One transaction a step, so that two processes opening an old file at
     // once do not both migrate it: the second sees the new version.
-    while (current < kSchemaVersion) {
+    while (*current < kSchemaVersion) {
         if (!Execute("BEGIN IMMEDIATE", error)) return false;
-        Statement again(api_, db_, "PRAGMA user_version");
-        again.step();
-        current = static_cast<int>(again.number(0).value_or(0));
-        if (current < kSchemaVersion) {
-            const std::string step = std::string(kMigrations[current]) + "PRAGMA user_version = " +
-                                     std::to_string(current + 1) + ";";
-            if (!Execute(step, error)) {
-                std::string ignored;
-                Execute("ROLLBACK", ignored);
-                return false;
-            }
-            ++current;
+        current = readVersion();
+        bool done = current.has_value();
+        if (done && *current < kSchemaVersion) {
+            done = Execute(std::string(kMigrations[*current]) + "PRAGMA user_version = " + std::to_string(*current + 1) + ";", error);
+            ++*current;
+        }
+        if (!done) {
+            std::string ignored;
+            Execute("ROLLBACK", ignored);
+            return false;
         }
         if (!Execute("COMMIT", error)) return false;
     }

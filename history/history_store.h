@@ -19,8 +19,10 @@ namespace tavrin::history {
 
 // The schema this build writes; each version adds one migration step.
 inline constexpr int kSchemaVersion = 2;
-// How long a write waits for another writer before it fails.
-inline constexpr int kBusyTimeoutMs = 2000;
+// How long a write waits for other writers before it fails: long, since no
+// run waits for it (the keeper does), and writers that take turns closely
+// can keep one waiting for seconds.
+inline constexpr int kBusyTimeoutMs = 10000;
 
 struct RecordFilter {
     std::string since;    // started_at from this (a date or an ISO time); empty: any

@@ -21,7 +21,7 @@ stop_server() {
   rm -rf "$work"
 }
 trap stop_server EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/server.log" ] && tail -20 "$work/server.log" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; [ -f "$work/socket/server.log" ] && tail -20 "$work/socket/server.log" >&2; exit 1; }
 
 # A port nobody listens on.
 for _ in $(seq 50); do
@@ -32,7 +32,7 @@ mkdir "$work/data" "$work/socket"
 [ "$(id -u)" -eq 0 ] && chown postgres "$work/data" "$work/socket"
 as_postgres "$pgbin/initdb" -D "$work/data" -U postgres -A trust >/dev/null
 start_server() {
-  as_postgres "$pgbin/pg_ctl" -D "$work/data" -l "$work/server.log" -w \
+  as_postgres "$pgbin/pg_ctl" -D "$work/data" -l "$work/socket/server.log" -w \
     -o "-p $port -k $work/socket -c listen_addresses=127.0.0.1" start >/dev/null
 }
 start_server

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "winapp/about_dialog_windows.h"
+#include "winapp/history_dialog_windows.h"
 #include "winapp/message_box_windows.h"
 #include "winapp/progress_bar_windows.h"
 #include "winapp/resource.h"
@@ -130,7 +131,7 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
             return TRUE;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            if ((wParam & 0xFFF0) == IDM_ABOUTBOX || (wParam & 0xFFF0) == IDM_HISTORY) {
                 OnSysCommand(static_cast<UINT>(wParam));
                 return TRUE;
             }
@@ -182,6 +183,7 @@ bool CtavrinDlg::OnInitDialog() {
             ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
+        AppendHistoryMenuItem(menu);
     }
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
@@ -200,12 +202,14 @@ void CtavrinDlg::FillPortList() {
 
 void CtavrinDlg::OnSysCommand(UINT id) {
     if ((id & ~0xFu) == IDM_ABOUTBOX) ShowAboutBox(m_hWnd);
+    ShowHistoryIfChosen(m_hWnd, id);
 }
 
 void CtavrinDlg::ShowContextMenu(LPARAM where) {
     // The frame has no system-menu box: the About entry is here and on F1.
     const HMENU menu = ::CreatePopupMenu();
     ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, LoadText(IDS_ABOUTBOX).c_str());
+    AppendHistoryMenuItem(menu);
     POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
     if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
         RECT frame;

@@ -161,11 +161,13 @@ void ShowHistoryWindow(HWND owner, const std::filesystem::path& file) {
     if (!registered) return;
     HistoryState state = readRecords(file);
     const HWND window = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, L"History",
-                                          WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, 900, 420,
+                                          WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 900, 420,
                                           owner, nullptr, instance, &state);
     if (!window) return;
-    // Modal: the main window waits, as it does for the About box.
+    // Modal: the main window waits, as it does for the About box, from
+    // before the records show.
     ::EnableWindow(owner, FALSE);
+    ::ShowWindow(window, SW_SHOW);
     MSG message;
     while (::IsWindow(window) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (::IsDialogMessageW(window, &message)) continue;

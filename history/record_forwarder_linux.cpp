@@ -13,9 +13,18 @@ namespace {
 using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+// libpq's messages run over several lines (a hint on an indented one): one
+// line for a warning.
 std::string trimmedError(const char* text) {
-    std::string error = text ? text : "";
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+    std::string error;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c == '\n' || *c == '\t') {
+            if (!error.empty() && error.back() != ' ') error += ' ';
+        } else {
+            error += *c;
+        }
+    }
+    while (!error.empty() && error.back() == ' ') error.pop_back();
     return error;
 }
 

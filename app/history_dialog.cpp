@@ -56,7 +56,7 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::filesystem::path file) : QDia
     table_->resizeColumnsToContents();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* exportButton = buttons->addButton(tr("Export CSV…"), QDialogButtonBox::ActionRole);
+    QPushButton* exportButton = buttons->addButton(tr("Export CSV..."), QDialogButtonBox::ActionRole);
     exportButton->setObjectName(QStringLiteral("ExportCsv"));
     connect(exportButton, &QPushButton::clicked, this, &HistoryDialog::OnExport);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -83,7 +83,7 @@ void HistoryDialog::OnExport() {
 }
 
 QAction* MakeHistoryAction(QWidget* window) {
-    auto* action = new QAction(QObject::tr("History…"), window);
+    auto* action = new QAction(QObject::tr("&History..."), window);
     action->setObjectName(QStringLiteral("HistoryAction"));
     QObject::connect(action, &QAction::triggered, window, [window] {
         HistoryDialog dialog(window);

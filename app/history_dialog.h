@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// "History…": the station's last 500 records, newest first, read-only, and
-// "Export CSV…" to save them for a spreadsheet.
+// "History...": the station's last 500 records, newest first, read-only, and
+// "Export CSV..." to save them for a spreadsheet.
 
 #include <QAction>
 #include <QDialog>
@@ -37,7 +37,7 @@ private:
     QTableWidget* table_ = nullptr;
 };
 
-// The "History…" entry for the window's context menu.
+// The "History..." entry for the window's context menu.
 QAction* MakeHistoryAction(QWidget* window);
 
 }  // namespace tavrin

@@ -92,7 +92,7 @@ LRESULT CALLBACK historyProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 0, 0, 0,
                                             window, reinterpret_cast<HMENU>(kListId), instance, nullptr);
             ::SendMessageW(state->list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-            state->exportButton = ::CreateWindowExW(0, L"BUTTON", L"Export CSV\u2026", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+            state->exportButton = ::CreateWindowExW(0, L"BUTTON", L"Export CSV...", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                                                     0, 0, 0, 0, window, reinterpret_cast<HMENU>(kExportId), instance, nullptr);
             state->closeButton = ::CreateWindowExW(0, L"BUTTON", L"Close", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                                    0, 0, 0, 0, window, reinterpret_cast<HMENU>(kCloseId), instance, nullptr);
@@ -136,7 +136,7 @@ HistoryState readRecords(std::filesystem::path file) {
 
 }  // namespace
 
-void AppendHistoryMenuItem(HMENU menu) { ::AppendMenuW(menu, MF_STRING, IDM_HISTORY, L"&History\u2026"); }
+void AppendHistoryMenuItem(HMENU menu) { ::AppendMenuW(menu, MF_STRING, IDM_HISTORY, L"&History..."); }
 
 bool ShowHistoryIfChosen(HWND owner, UINT command) {
     if ((command & ~0xFu) != IDM_HISTORY) return false;

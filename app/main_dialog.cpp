@@ -18,10 +18,12 @@
 
 #include "app/about_dialog.h"
 #include "app/dialog_units.h"
+#include "app/history_dialog.h"
 #include "app/image_filter.h"
 #include "app/message_box.h"
 #include "app/resource_ids.h"
 #include "engine/message_texts.h"
+#include "text/shown_text.h"
 #include "serial/system_serial_port.h"
 #include "tavrin_version.h"
 
@@ -51,6 +53,7 @@ DialogServices DefaultDialogServices() {
     services.showMessage = ShowMessageBox;
     services.listPorts = ListPorts;
     services.beep = QApplication::beep;
+    services.keepRecords = true;
     return services;
 }
 
@@ -73,8 +76,17 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
         m_services.beep = QApplication::beep;
 
     CreateControls();
+    if (m_services.keepRecords) {
+        // Called on the records' own thread: the warning reaches the status
+        // line's tooltip on the window's.
+        m_pRecords = std::make_unique<WindowRecords>(kVersion, [this](const std::string& warning) {
+            QMetaObject::invokeMethod(
+                this, [this, warning] { m_stcStatus->setToolTip(QString::fromStdString(ShownText(warning))); },
+                Qt::QueuedConnection);
+        });
+    }
     WindowView& view = *this;
-    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock);
+    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get());
     OnInitDialog();
 }
 
@@ -172,6 +184,7 @@ void CtavrinDlg::CreateControls() {
     m_pAboutAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_pAboutAction, &QAction::triggered, this, [this] { OnSysCommand(ids::IDM_ABOUTBOX); });
     addAction(m_pAboutAction);
+    addAction(MakeHistoryAction(this));
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // The frame may grow, never shrink below the template: every control stays in view.

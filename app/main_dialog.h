@@ -45,6 +45,9 @@ struct DialogServices {
     std::function<std::vector<PortInfo>()> listPorts;
     // The system's warning sound: a close refused while busy.
     std::function<void()> beep;
+    // Each download and test goes into the station's records (the history
+    // the settings name); tests leave it off.
+    bool keepRecords = false;
 };
 
 DialogServices DefaultDialogServices();
@@ -119,6 +122,8 @@ private:
     // Redraws the bar's text while the time left counts down.
     QTimer* m_pCountdown = nullptr;
 
+    // Before the controller, which reports to them until it goes.
+    std::unique_ptr<WindowRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 

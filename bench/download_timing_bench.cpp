@@ -10,7 +10,10 @@
 // seen_* by the moments the device saw the bytes (these carry the kernel's pty
 // delivery jitter as well). Then the span from the first packet to End over
 // the protocol's minimum for it, the child's CPU time over its wall time, and
-// its peak memory.
+// its peak memory. With the argument 1 the child keeps a record of the
+// download as the command line does (begun before the start, ended after, in
+// a history file of its own, written by the keeper's thread while the
+// download runs): the packet times must not change.
 //
 // PeakMemoryVirtualTime/<KiB>: the engine downloads an image of that size in
 // virtual time into a port that discards everything, in a child process; the
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +38,8 @@
 #include "device/virtual_device.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
+#include "history/history_keeper.h"
+#include "history/run_start.h"
 #include "protocol/download_states.h"
 #include "image/crc32.h"
 #include "image/image_header.h"
@@ -185,7 +191,10 @@ constexpr const char* kWriteTimes = "/tmp/tavrin_bench_write_times.bin";
 
 double millis(Clock::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+constexpr const char* kHistoryFile = "/tmp/tavrin_bench_history.sqlite";
+
 void RealTimeDownloadOnPty(benchmark::State& state) {
+    const bool withRecord = state.range(0) == 1;
     const std::string image = writeImage("/tmp/tavrin_bench_small.zpr", 6000);
     for (auto _ : state) {
         // The child is forked before the device starts its thread, and learns
@@ -204,7 +213,19 @@ void RealTimeDownloadOnPty(benchmark::State& state) {
             if (n <= 0) _exit(2);
             RecordingPort port(CreateSystemSerialPort());
             SteadyClock clock;
+            std::optional<history::HistoryKeeper> keeper;
+            std::string recordId;
+            if (withRecord) {
+                keeper.emplace(history::KeeperSettings{kHistoryFile, "", nullptr});
+                history::RunRecord record = history::StartRecord({"download", "cli", "bench", "", ""}, "pty", path, image, nullptr, nullptr);
+                recordId = record.id;
+                keeper->Begin(std::move(record));
+            }
             const bool complete = downloadWithEngine(image, path, port, clock);
+            if (keeper) {
+                keeper->End(recordId, {complete ? "complete" : "write_failed", "", "", 0, 6000});
+                keeper->Close();
+            }
             const auto starts = port.starts();
             std::FILE* f = std::fopen(kWriteTimes, "wb");
             if (f) {
@@ -281,8 +302,9 @@ void RealTimeDownloadOnPty(benchmark::State& state) {
         state.SetIterationTime(wall);
     }
     std::remove(image.c_str());
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((std::string(kHistoryFile) + suffix).c_str());
 }
-BENCHMARK(RealTimeDownloadOnPty)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RealTimeDownloadOnPty)->ArgName("record")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void PeakMemoryVirtualTime(benchmark::State& state) {
     const auto length = std::uint32_t(state.range(0)) * 1024u;

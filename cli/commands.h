@@ -13,5 +13,6 @@ void AddPortsCommand(CLI::App& app, int& exitCode);
 void AddTestCommand(CLI::App& app, int& exitCode);
 void AddDownloadCommand(CLI::App& app, int& exitCode);
 void AddSimulateCommand(CLI::App& app, int& exitCode);
+void AddHistoryCommand(CLI::App& app, int& exitCode);
 
 }  // namespace tavrin::cli

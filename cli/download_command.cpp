@@ -11,6 +11,7 @@
 #include "engine/exit_codes.h"
 #include "cli/json_event_window.h"
 #include "cli/output_sink.h"
+#include "cli/run_records.h"
 #include "cli/terminal.h"
 #include "device/expected_firmware.h"
 #include "engine/download_engine.h"
@@ -26,6 +27,7 @@ struct DownloadOptions {
     std::string image;
     bool allowConsole = false;
     bool json = false;
+    HistoryOptions history;
 };
 
 std::unique_ptr<PortView> MakeView(bool json, ConsoleDisplay& display, Clock& clock, std::size_t index,
@@ -47,7 +49,8 @@ struct PortDownload {
 
 // Waits for the port's worker, hears the virtual device's verdict when the
 // port is one, and tells the view how it ended.
-void FinishPort(PortDownload& run, DownloadTarget& target, const std::string& image, bool labelled) {
+// Returns the end as the view was told, for the port's record.
+const RunEnd& FinishPort(PortDownload& run, DownloadTarget& target, const std::string& image, bool labelled) {
     if (!run.end) run.end = run.engine.WaitUntilIdle();
     if (target.device) {
         device::VirtualDevice& dev = *target.device;
@@ -63,6 +66,7 @@ void FinishPort(PortDownload& run, DownloadTarget& target, const std::string& im
         }
     }
     run.view->finished(*run.end);
+    return *run.end;
 }
 
 int runDownload(const DownloadOptions& o) {
@@ -90,16 +94,23 @@ int runDownload(const DownloadOptions& o) {
     // nothing half-sent; every port sends against that one check.
     const ImageLoad checked = LoadImage(o.image);
     std::string refusal;
-    for (auto& run : runs) {
+    RunRecords records(o.history, "download", display);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        PortDownload* run = runs[i].get();
         run->engine.Initialise();
         const ImageLoad load = run->engine.UseCheckedImage(o.image, checked);
         const DownloadPlan plan = PlanDownload(load.header, load.familyMatch);
         run->view->imageChecked(o.image, load, plan, run->engine);
+        records.begin(targets[i].label, targets[i].portName, o.image, &load, &plan);
         if (load.status != LoadStatus::Loaded && refusal.empty()) refusal = load.reason;
     }
     if (!refusal.empty()) {
         display.message(ShownText(o.image + ": " + refusal));
-        for (auto& run : runs) run->view->finished(EndWithoutRun(RunKind::Download, Outcome::FileError, refusal));
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const RunEnd end = EndWithoutRun(RunKind::Download, Outcome::FileError, refusal);
+            runs[i]->view->finished(end);
+            records.end(i, end);
+        }
         return kExitImageRefused;
     }
     // A signal that came before the start (even before the arguments were
@@ -130,10 +141,11 @@ int runDownload(const DownloadOptions& o) {
                 anyLeft = true;
                 continue;
             }
-            FinishPort(run, targets[i], o.image, labelled);
+            records.end(i, FinishPort(run, targets[i], o.image, labelled));
             finished[i] = true;
         }
     }
+    records.finish();
     display.close();  // gives up output nobody reads, after a while
 
     if (signals.received()) return kExitCancelled;
@@ -158,6 +170,7 @@ void AddDownloadCommand(CLI::App& app, int& exitCode) {
     cmd->add_flag("--allow-console", options->allowConsole,
                   "Use a port even when it is the system console (refused otherwise)");
     cmd->add_flag("--json", options->json, "Print events as JSON, one object per line (see the README)");
+    AddRunHistoryOptions(*cmd, options->history);
     cmd->callback([options, &exitCode] { exitCode = runDownload(*options); });
 }
 

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     tavrin::cli::AddTestCommand(app, exitCode);
     tavrin::cli::AddDownloadCommand(app, exitCode);
     tavrin::cli::AddSimulateCommand(app, exitCode);
+    tavrin::cli::AddHistoryCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -9,6 +9,7 @@
 #include "cli/download_targets.h"
 #include "engine/exit_codes.h"
 #include "cli/output_sink.h"
+#include "cli/run_records.h"
 #include "engine/download_engine.h"
 #include "engine/manual_reset_event.h"
 #include "serial/system_serial_port.h"
@@ -19,6 +20,7 @@ namespace {
 struct TestOptions {
     std::string port;
     bool allowConsole = false;
+    HistoryOptions history;
 };
 
 int runTest(const TestOptions& o) {
@@ -37,19 +39,23 @@ int runTest(const TestOptions& o) {
     std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
     DownloadEngine engine(window, *port, clock);
     engine.Initialise();
+    RunRecords records(o.history, "test", display);
+    records.begin(targets[0].label, targets[0].portName, "", nullptr, nullptr);
 
     // The test code is one short write: a signal before it keeps it from
     // going out, one after it lets it finish.
     if (stop.isSet()) {
         window.finished(EndWithoutRun(RunKind::Test, Outcome::Cancelled));
+        records.end(0, EndWithoutRun(RunKind::Test, Outcome::Cancelled));
         return kExitCancelled;
     }
     const StartResult start = engine.StartTest(targets[0].portName);
     if (!start.started) {
         window.finished(start.refusal);
+        records.end(0, start.refusal);
         return start.refusal.exitCode;
     }
-    const RunEnd end = engine.WaitUntilIdle();
+    RunEnd end = engine.WaitUntilIdle();
     window.finished(end);
     int code = end.exitCode;
     if (targets[0].device) {
@@ -60,6 +66,8 @@ int runTest(const TestOptions& o) {
         display.line(VerdictText("virtual device on " + dev.portPath(), dev.verdict(), nullptr, verdictCode));
         if (code == kExitOk) code = verdictCode;
     }
+    end.exitCode = code;
+    records.end(0, end);
     return code;
 }
 
@@ -73,6 +81,7 @@ void AddTestCommand(CLI::App& app, int& exitCode) {
                     "or \"virtual\" (Linux only)")->required();
     cmd->add_flag("--allow-console", options->allowConsole,
                   "Use the port even when it is the system console (refused otherwise)");
+    AddRunHistoryOptions(*cmd, options->history);
     cmd->callback([options, &exitCode] { exitCode = runTest(*options); });
 }
 

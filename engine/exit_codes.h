@@ -13,5 +13,6 @@ inline constexpr int kExitOpenFailed = 3;    // "Open CommPort Fail": cannot ope
 inline constexpr int kExitCancelled = 4;     // Ctrl-C, SIGTERM or SIGHUP
 inline constexpr int kExitWriteFailed = 5;   // "Write CommPort Fail" (hang-up too) or the image changed or went away
 inline constexpr int kExitDeviceRefused = 6; // the virtual device rejected a packet or got other firmware
+inline constexpr int kExitHistoryUnavailable = 7;  // `history`: the file cannot be read, or the server did not take every record
 
 }  // namespace tavrin

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "tavrin_version.h"
+#include "text/shown_text.h"
 #include "winapp/about_dialog_windows.h"
+#include "winapp/history_dialog_windows.h"
 #include "winapp/message_box_windows.h"
 #include "winapp/progress_bar_windows.h"
 #include "winapp/resource.h"
@@ -62,8 +65,15 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
     m_hSmallIcon = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    if (m_services.keepRecords) {
+        // Called on the records' own thread; the window has no tooltip on
+        // its status line, so the warning shows there until a run's status.
+        m_pRecords = std::make_unique<WindowRecords>(kVersion, [this](const std::string& warning) {
+            post([this, warning] { setStatusText(ShownText(warning)); });
+        });
+    }
     WindowView& view = *this;
-    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock);
+    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get());
 }
 
 CtavrinDlg::~CtavrinDlg() {
@@ -123,7 +133,7 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
             return TRUE;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            if ((wParam & 0xFFF0) == IDM_ABOUTBOX || (wParam & 0xFFF0) == IDM_HISTORY) {
                 OnSysCommand(static_cast<UINT>(wParam));
                 return TRUE;
             }
@@ -175,6 +185,7 @@ bool CtavrinDlg::OnInitDialog() {
             ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
+        AppendHistoryMenuItem(menu);
     }
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
@@ -193,12 +204,14 @@ void CtavrinDlg::FillPortList() {
 
 void CtavrinDlg::OnSysCommand(UINT id) {
     if ((id & ~0xFu) == IDM_ABOUTBOX) ShowAboutBox(m_hWnd);
+    ShowHistoryIfChosen(m_hWnd, id);
 }
 
 void CtavrinDlg::ShowContextMenu(LPARAM where) {
     // The frame has no system-menu box: the About entry is here and on F1.
     const HMENU menu = ::CreatePopupMenu();
     ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, LoadText(IDS_ABOUTBOX).c_str());
+    AppendHistoryMenuItem(menu);
     POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
     if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
         RECT frame;

@@ -45,6 +45,9 @@ struct DialogServices {
     std::function<std::vector<PortInfo>()> listPorts;
     // The system's warning sound: a close refused while busy.
     std::function<void()> beep;
+    // Each download and test goes into the station's records (the history
+    // the settings name); tests leave it off.
+    bool keepRecords = false;
 };
 
 class CtavrinDlg final : private WindowView {
@@ -127,6 +130,8 @@ private:
     int m_nResult = IDCANCEL;
 
     std::unique_ptr<ProgressBar> m_pProgress;
+    // Before the controller, which reports to them until it goes.
+    std::unique_ptr<WindowRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 

@@ -14,6 +14,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     services.port = tavrin::CreateSystemSerialPort();
     services.clock = std::make_unique<tavrin::SteadyClock>();
     services.listPorts = tavrin::ListPorts;
+    services.keepRecords = true;
     tavrin::CtavrinDlg dialog(std::move(services));
     dialog.DoModal();
     return 0;

@@ -7,8 +7,8 @@
 
 namespace tavrin {
 
-WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock)
-    : view_(view), progress_(clock), engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {}
+WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records)
+    : view_(view), progress_(clock), records_(records), engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {}
 
 WindowController::~WindowController() { Shutdown(); }
 
@@ -40,6 +40,7 @@ void WindowController::OnBnClickedOpen() {
             imagePath_ = path;
             product_.assign(load.product.data(), load.product.size());
             imageLoaded_ = true;
+            load_ = load;
             view_.enableControl(Control::Download, true);
             // Both come from outside: a right-to-left override in the
             // product would show the rest of it reversed.
@@ -68,8 +69,10 @@ void WindowController::OnBnClickedDownload() {
     }
     const StateRecord& record = engine_->record();
     const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
+    RecordStart(RunKind::Download, *port);
     const StartResult start = engine_->StartDownload(*port);
     if (!start.started) {
+        RecordEnd(start.refusal);
         ShowRefusal(start.refusal);
         return;
     }
@@ -105,8 +108,10 @@ void WindowController::OnBnClickedTest() {
         ShowRefusal(EndWithoutRun(RunKind::Test, Outcome::OpenFailed, "No port is selected."));
         return;
     }
+    RecordStart(RunKind::Test, *port);
     const StartResult start = engine_->StartTest(*port);
     if (!start.started) {
+        RecordEnd(start.refusal);
         ShowRefusal(start.refusal);
         return;
     }
@@ -136,11 +141,30 @@ void WindowController::ended(const RunEnd& end) {
 
 void WindowController::OnEnded(const RunEnd& end) {
     if (!engine_) return;
+    RecordEnd(end);
     // A "STOP?" still open has nothing left to stop: it goes, answered Cancel.
     view_.closeOpenQuestions();
     // Busy until a failure's box is answered.
     if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) ShowEnd(end);
     ShowIdle(end.outcome == Outcome::Complete);
+}
+
+void WindowController::RecordStart(RunKind kind, const std::string& port) {
+    if (!records_) return;
+    if (kind == RunKind::Test) {
+        records_->started("test", port, port, {}, nullptr, nullptr);
+        return;
+    }
+    const StateRecord& record = engine_->record();
+    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
+    records_->started("download", port, port, imagePath_, load_ ? &*load_ : nullptr, &plan);
+}
+
+void WindowController::RecordEnd(const RunEnd& end) {
+    if (!records_) return;
+    std::optional<std::int64_t> bytesSent;
+    if (end.kind == RunKind::Download) bytesSent = std::int64_t(end.bytesSent);
+    records_->ended(OutcomeName(end.outcome), end.message, end.reason, end.exitCode, bytesSent);
 }
 
 void WindowController::ShowRefusal(const RunEnd& refusal) {

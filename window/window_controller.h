@@ -15,6 +15,7 @@
 #include "engine/progress_bar_model.h"
 #include "engine/window_operations.h"
 #include "serial/serial_port.h"
+#include "window/window_records.h"
 #include "window/window_view.h"
 
 namespace tavrin {
@@ -30,8 +31,9 @@ enum class WindowState {
 
 class WindowController final : public WindowOperations {
 public:
-    // `view`, `port` and `clock` outlive the controller.
-    WindowController(WindowView& view, SerialPort& port, Clock& clock);
+    // `view`, `port`, `clock` and `records` (the station's records of each
+    // run; none when null) outlive the controller.
+    WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records = nullptr);
     ~WindowController() override;
     WindowController(const WindowController&) = delete;
     WindowController& operator=(const WindowController&) = delete;
@@ -71,6 +73,9 @@ private:
     // text; the window is busy while it is up.
     void ShowEnd(const RunEnd& end);
     void ShowRefusal(const RunEnd& refusal);
+    // The station's records: a run started on `port`, and how it ended.
+    void RecordStart(RunKind kind, const std::string& port);
+    void RecordEnd(const RunEnd& end);
     void ShowBusy();
     void ShowIdle(bool complete);
     void DrawProgress();
@@ -81,6 +86,8 @@ private:
     std::string imagePath_;
     std::string product_;
     bool imageLoaded_ = false;
+    std::optional<ImageLoad> load_;  // the loaded image as Open checked it
+    WindowRecords* records_ = nullptr;
     WindowState state_ = WindowState::Idle;
     RunKind runKind_ = RunKind::Download;
     std::unique_ptr<DownloadEngine> engine_;

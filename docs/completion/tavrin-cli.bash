@@ -57,7 +57,11 @@ _tavrin_cli() {
                 ;;
             --expect | -o | --output) _filedir zpr ;;
             --out) _filedir -d ;;
-            --product) ;;
+            --product | --tag | --station | --history-db | --since | --until | --limit) ;;
+            --outcome)
+                COMPREPLY=($(compgen -W "complete cancelled open_failed write_failed file_error thread_failed interrupted running" -- "$cur"))
+                ;;
+            --history) _filedir sqlite ;;
             --section)
                 # ADDRESS:FILE: the file after the colon.
                 if [[ $cur == *:* ]]; then

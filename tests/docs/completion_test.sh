@@ -63,10 +63,10 @@ while IFS='|' read -r typed expected; do
     fail=1
   fi
 done <<'CASES'
- | download;info;pack;ports;simulate;test
+ | download;history;info;pack;ports;simulate;test
 do | download
 --v | --version
-download -- | --allow-console;--help;--json;--port
+download -- | --allow-console;--help;--history;--history-db;--json;--no-history;--port;--station;--tag
 download --port  | /dev/ttyS0;/dev/ttyS1;...
 download --port CO | COM1;COM2;COM3;COM4;COM5;COM6;COM7;COM8
 download --port vir | virtual
@@ -81,7 +81,10 @@ pack --product  |
 pack -o app.zpr --section 0x08010000:bo | boot.bin
 pack --section 0x08010000: | app.zpr;boot.bin;firmware;notes.txt;old images
 pack --boot no | notes.txt
-test -- | --allow-console;--help;--port
+test -- | --allow-console;--help;--history;--history-db;--no-history;--port;--station;--tag
+history --outcome c | cancelled;complete
+history --tag  | 
+history --f | --forward
 ports --j | --json
 CASES
 exit $fail

@@ -13,6 +13,7 @@
 #include "engine/message_texts.h"
 #include "tavrin_version.h"
 #include "window_rig_windows.h"
+#include "winapp/history_dialog_windows.h"
 #include "winapp/resource.h"
 #include "winapp/wide_text_windows.h"
 
@@ -242,6 +243,30 @@ TEST(WindowsMainWindow, F1AndTheAboutCommandShowTheAboutBox) {
         EXPECT_TRUE(shown);
         rig.pumpUntil([] { return !::FindWindowW(L"#32770", L"About tavrin"); }, std::chrono::seconds(5));
     }
+}
+
+// "History…" in the system menu opens the records' window (its list empty
+// under wine, which has no winsqlite3.dll) over the main window, which waits.
+TEST(WindowsMainWindow, TheHistoryCommandShowsTheRecordsWindow) {
+    WindowRig rig;
+    bool shown = false;
+    bool ownerWaited = false;
+    std::thread closer([&] {
+        for (int i = 0; i < 500 && !shown; ++i) {
+            const HWND history = ::FindWindowW(L"tavrinHistoryWindow", nullptr);
+            if (history && ::IsWindowVisible(history)) {
+                shown = true;
+                ownerWaited = !::IsWindowEnabled(rig.hwnd());
+                ::PostMessageW(history, WM_CLOSE, 0, 0);
+            }
+            ::Sleep(10);
+        }
+    });
+    ::SendMessageW(rig.hwnd(), WM_SYSCOMMAND, IDM_HISTORY, 0);
+    closer.join();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ownerWaited);
+    EXPECT_TRUE(::IsWindowEnabled(rig.hwnd()));
 }
 
 }  // namespace

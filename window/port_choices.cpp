@@ -32,6 +32,12 @@ std::string IdentityOf(const PortInfo& port) { return port.byIdPath.empty() ? po
 
 }  // namespace
 
+bool DevicePathExists(const std::string& typed) {
+    std::error_code ec;
+    const std::filesystem::path path(typed);
+    return path.is_absolute() && std::filesystem::exists(path, ec);
+}
+
 std::string PortChoiceLabel(const PortInfo& port) {
     std::string label = ShownText(port.name);
     if (PathSaysMore(port)) label += " (" + ShownText(port.devicePath) + ")";
@@ -122,7 +128,7 @@ std::optional<std::string> PortChoices::portFor(const std::string& typed) const 
             return port.name;
         }
     }
-    if (std::filesystem::path(text).is_absolute() && pathExists_(text)) return text;
+    if (pathExists_(text)) return text;
     return std::nullopt;
 }
 

@@ -25,8 +25,8 @@ struct PortChoice {
 
 class PortChoices {
 public:
-    // `pathExists` says whether a typed absolute device path leads to
-    // something on this machine.
+    // `pathExists` says whether a typed text that names no item is a device
+    // path on this machine (DevicePathExists).
     explicit PortChoices(std::function<bool(const std::string&)> pathExists);
 
     // The machine's ports (as ListPorts or a PortWatcher gives them). While
@@ -73,6 +73,10 @@ private:
     bool held_ = false;
     std::optional<std::vector<PortInfo>> waiting_;
 };
+
+// Whether `typed` is an absolute path to something that exists: "/dev/ttyUSB3",
+// "/dev/serial/by-id/usb-...", "\\.\COM12".
+bool DevicePathExists(const std::string& typed);
 
 // The label of one port as the list shows it.
 std::string PortChoiceLabel(const PortInfo& port);

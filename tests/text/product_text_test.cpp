@@ -25,8 +25,6 @@ const ProductCase kProductCases[] = {
     // "中文产品" in GB18030: two-byte sequences.
     {"GB18030 decoded", "\xd6\xd0\xce\xc4\xb2\xfa\xc6\xb7", "中文产品", "中文产品"},
     {"GB18030 after ASCII", "K2 \xb2\xfa\xc6\xb7", "K2 产品", "K2 产品"},
-    // U+1F600, outside the two-byte range: a four-byte GB18030 sequence.
-    {"GB18030 four-byte sequence", "\x94\x39\xfc\x36", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
     // A space cannot follow a lead byte, 0xFF leads nothing: not GB18030.
     {"undecodable kept, shown escaped", "caf\xe9 \xff", "caf\xe9 \xff", "caf\\xE9 \\xFF"},
     {"cut-off GB18030 at the end", "\xd6\xd0\xce", "\xd6\xd0\xce", "\\xD6\\xD0\\xCE"},

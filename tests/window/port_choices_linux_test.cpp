@@ -50,5 +50,14 @@ TEST(PortChoicesWatched, TheListFollowsAdaptersComingAndGoing) {
     EXPECT_EQ(selected(), "COM1");
 }
 
+// Typed paths: absolute ones that exist; not a name relative to wherever
+// the window was started.
+TEST(PortChoicesWatched, ATypedDevicePathCountsWhenItExists) {
+    EXPECT_TRUE(DevicePathExists("/dev/null"));
+    EXPECT_FALSE(DevicePathExists("/dev/tavrin-no-such-tty"));
+    EXPECT_FALSE(DevicePathExists("."));
+    EXPECT_FALSE(DevicePathExists(""));
+}
+
 }  // namespace
 }  // namespace tavrin

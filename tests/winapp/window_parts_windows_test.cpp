@@ -16,6 +16,7 @@
 #include "winapp/ini_settings_store_windows.h"
 #include "winapp/minimum_size_windows.h"
 #include "winapp/path_box_windows.h"
+#include "winapp/port_list_box_windows.h"
 #include "winapp/port_arrivals_windows.h"
 #include "winapp/taskbar_progress_windows.h"
 #include "winapp/wide_text_windows.h"
@@ -140,6 +141,47 @@ TEST(MinimumSize, TheWindowCannotHideAControl) {
     LimitToLayout(window.hwnd(), info);
     EXPECT_EQ(info.ptMinTrackSize.x, 330 + 10 + (outer.right - outer.left - client.right));
     EXPECT_EQ(info.ptMinTrackSize.y, 230 + 10 + (outer.bottom - outer.top - client.bottom));
+}
+
+std::string ComboText(HWND combo, int index) {
+    std::wstring text(static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
+    ::SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(text.size() - 1);
+    return Utf8(text);
+}
+
+// A sorted combo box, as the dialog's is: the items keep their model index
+// whatever place the box gives them, and the console is refused when picked.
+TEST(PortListBox, DrawnFromTheModelAndTheConsoleRefused) {
+    TestWindow window;
+    const HWND combo = window.addChild(L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | WS_VSCROLL, 10, 10, 200, 200);
+    PortChoices choices([](const std::string&) { return false; });
+    const PortInfo console{"COM1", "\\\\.\\COM1", "", "console", ""};
+    const PortInfo adapter{"COM12", "\\\\.\\COM12", "USB Serial Port (COM12)", "", ""};
+    choices.update({console, adapter});
+    ShowPortChoices(combo, choices);
+    const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    ASSERT_EQ(count, 9);
+    for (int i = 0; i < count; ++i) {
+        const auto model = PortChoiceAt(combo, i);
+        ASSERT_TRUE(model.has_value());
+        EXPECT_EQ(ComboText(combo, i), choices.items()[*model].label);
+    }
+    const int current = static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(PortChoiceAt(combo, current), choices.selected());
+    EXPECT_EQ(ComboText(combo, current), "COM12 \u2014 USB Serial Port (COM12)");
+
+    // The operator picks the console: the model says no, the box goes back.
+    int consoleItem = -1;
+    for (int i = 0; i < count; ++i) {
+        if (ComboText(combo, i).rfind("COM1 ", 0) == 0) consoleItem = i;
+    }
+    ASSERT_GE(consoleItem, 0);
+    ::SendMessageW(combo, CB_SETCURSEL, consoleItem, 0);
+    EXPECT_FALSE(choices.select(*PortChoiceAt(combo, consoleItem)));
+    ShowPortSelection(combo, choices);
+    EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), current);
+    EXPECT_EQ(PortChoiceAt(combo, -1), std::nullopt);
 }
 
 TEST(PortArrivals, OnlyPortsAndTheDeviceTreeRescan) {

@@ -13,13 +13,17 @@ QStringList PatternsOf(const QString& text) {
     return text.split(separators, Qt::SkipEmptyParts);
 }
 
-// The description without a trailing "(patterns)" that lists `patterns`:
-// Qt's dialog adds the patterns in parentheses itself.
-QString WithoutOwnPatterns(const QString& description, const QStringList& patterns) {
+// The description without a trailing "(patterns)" that lists its patterns,
+// as written (`classic`) or as Qt takes them (`patterns`): Qt's dialog adds
+// the patterns in parentheses itself.
+QString WithoutOwnPatterns(const QString& description, const QStringList& classic, const QStringList& patterns) {
     static const QRegularExpression trailing(QStringLiteral("^(.*?)\\s*\\(([^()]*)\\)$"));
     const QRegularExpressionMatch match = trailing.match(description);
-    if (match.hasMatch() && PatternsOf(match.captured(2)) == patterns)
-        return match.captured(1);
+    if (match.hasMatch()) {
+        const QStringList own = PatternsOf(match.captured(2));
+        if (own == classic || own == patterns)
+            return match.captured(1);
+    }
     return description;
 }
 
@@ -39,7 +43,7 @@ QString QtFileFilter(const QString& classicFilter) {
         }
         if (patterns.isEmpty())
             continue;
-        const QString description = WithoutOwnPatterns(parts[i].trimmed(), classic);
+        const QString description = WithoutOwnPatterns(parts[i].trimmed(), classic, patterns);
         const QString shown = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
         filters << (description.isEmpty() ? shown : description + QLatin1Char(' ') + shown);
     }

@@ -29,7 +29,7 @@ inline constexpr int IDM_ABOUTBOX = 0x0010;
 inline constexpr int IDS_ABOUTBOX = 101;
 inline constexpr int IDS_IMAGE_FILTER = 102;
 inline constexpr const char* kAboutMenuText = "&About tavrin...";          // IDS_ABOUTBOX
-inline constexpr const char* kImageFilterText = "(*.zpr)|*.zpr;|(*.*)|*.*;|";  // IDS_IMAGE_FILTER
+inline constexpr const char* kImageFilterText = "Firmware images (*.zpr)|*.zpr|All files (*)|*.*|";  // IDS_IMAGE_FILTER
 
 // The window icon.
 inline constexpr int IDR_MAINFRAME = 136;

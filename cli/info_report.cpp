@@ -7,6 +7,7 @@
 
 #include "engine/download_plan.h"
 #include "protocol/packets.h"
+#include "text/product_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -58,7 +59,7 @@ json InfoJson(const std::string& path, const ImageLoad& load) {
         j["payload_length"] = h.payloadLength();
         j["stored_crc"] = h.storedCrc();
         if (load.computedCrc) j["computed_crc"] = *load.computedCrc;
-        j["product"] = load.product;
+        j["product"] = DecodedProductText(load.product);
         j["product_hex"] = HexBytes(load.product);
         j["family_match"] = load.familyMatch;
         j["has_boot"] = load.hasBoot;
@@ -85,7 +86,7 @@ std::string InfoText(const std::string& path, const ImageLoad& load) {
     if (!headerWasRead(load)) return out;
 
     const ImageHeader& h = load.header;
-    out += "product    " + ShownText(load.product) + "\n";
+    out += "product    " + ShownProductText(load.product) + "\n";
     out += "family     " + std::string(load.familyMatch ? "match" : "no match") + "\n";
     out += "boot       " + std::string(load.hasBoot ? "yes (entry 0)" : "no") + "\n";
     out += "payload    " + std::to_string(h.payloadLength()) + " bytes, CRC-32 stored " + hex32(h.storedCrc()) +

@@ -5,6 +5,7 @@
 
 #include "protocol/packets.h"
 #include "image/crc32.h"
+#include "text/product_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin::device {
@@ -55,7 +56,7 @@ std::string DescribeVerdict(const DeviceVerdict& verdict, const std::vector<std:
     }
     std::string text = "verdict: " + headline + "\n";
     text += std::string("path: ") + devicePathName(verdict.path) + (verdict.endReceived ? ", end received" : ", no end") + "\n";
-    if (verdict.productType) text += "product: \"" + ShownText(productText(*verdict.productType)) + "\"\n";
+    if (verdict.productType) text += "product: \"" + ShownProductText(productText(*verdict.productType)) + "\"\n";
     if (verdict.bootLength) text += bytesLine("boot: ", kBootLoadAddress, verdict.boot);
     if (verdict.downloadTotal) text += "size announced: " + std::to_string(*verdict.downloadTotal) + "\n";
     for (std::size_t i = 0; i < verdict.sections.size(); ++i) {

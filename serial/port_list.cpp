@@ -16,15 +16,29 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::vector<PortInfo> PortListEntries(const std::vector<PortInfo>& machinePorts) {
+    std::vector<PortInfo> entries;
+    const auto listed = [&entries](const std::string& name) {
+        return std::any_of(entries.begin(), entries.end(), [&name](const PortInfo& p) { return p.name == name; });
+    };
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "COM" + std::to_string(i);
+        const auto machine = std::find_if(machinePorts.begin(), machinePorts.end(),
+                                          [&name](const PortInfo& p) { return p.name == name; });
+        entries.push_back(machine != machinePorts.end() ? *machine
+                                                        : PortInfo{name, DevicePathForPortName(name), {}, {}});
+    }
+    for (const PortInfo& port : machinePorts) {
+        if (!listed(port.name)) entries.push_back(port);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PortInfo& a, const PortInfo& b) { return LessIgnoringCase(a.name, b.name); });
+    return entries;
+}
+
 std::vector<std::string> PortListItems(const std::vector<PortInfo>& machinePorts) {
     std::vector<std::string> names;
-    for (int i = 1; i <= 8; ++i)
-        names.push_back("COM" + std::to_string(i));
-    for (const PortInfo& port : machinePorts) {
-        if (std::find(names.begin(), names.end(), port.name) == names.end())
-            names.push_back(port.name);
-    }
-    std::stable_sort(names.begin(), names.end(), LessIgnoringCase);
+    for (const PortInfo& entry : PortListEntries(machinePorts)) names.push_back(entry.name);
     return names;
 }
 

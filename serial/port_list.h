@@ -13,6 +13,11 @@ struct PortInfo {
     std::string devicePath;   // "/dev/ttyS0", "/dev/ttyUSB0", "\\.\COM5", ...
     std::string description;  // USB product text (Linux) or the device's friendly name (Windows), else empty
     std::string systemConsole;  // the console tty it is ("ttyS0"), else empty; always empty on Windows
+    // Linux: the adapter's /dev/serial/by-id link ("/dev/serial/by-id/usb-FTDI_..."), which names
+    // the same adapter whatever tty number it gets; empty where udev made none, and on Windows.
+    std::string byIdPath = {};
+
+    bool operator==(const PortInfo&) const = default;
 };
 
 // Linux: "COM1" ... "COM8" map to /dev/ttyS0 ... /dev/ttyS7; any other name
@@ -28,12 +33,18 @@ std::vector<PortInfo> ListPorts();
 // The port list's items, as a sorted list box orders them: "COM1" ... "COM8"
 // and the names of `machinePorts`, each once, ordered ignoring case.
 std::vector<std::string> PortListItems(const std::vector<PortInfo>& machinePorts);
+// The same items with what is known of each: a machine port as the scan
+// found it, a "COM1" ... "COM8" the machine lacks with its device path only.
+std::vector<PortInfo> PortListEntries(const std::vector<PortInfo>& machinePorts);
 
 // Windows: the number of "COM1" ... "COM256" (in any case), 0 for any other name.
 int ComPortNumber(const std::string& name);
 
 // Linux: the list read from a sysfs tree and a /dev given by their roots, so
-// the scan can be tried on trees built for the purpose.
+// the scan can be tried on trees built for the purpose. ListPorts scans
+// $TAVRIN_PORT_SCAN_ROOT/sys and $TAVRIN_PORT_SCAN_ROOT/dev when that is set
+// (so the programs can be shown adapters coming and going without hardware),
+// else /sys and /dev. The names and paths it reports are the real /dev ones.
 std::vector<PortInfo> ListPortsUnder(const std::filesystem::path& sysRoot,
                                      const std::filesystem::path& devRoot = "/dev");
 

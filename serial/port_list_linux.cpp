@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "serial/system_console.h"
@@ -85,6 +87,23 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
+// udev's stable names for adapters: /dev/serial/by-id/<name> -> ../../ttyUSB0,
+// by the tty they lead to.
+std::map<std::string, std::string> ByIdPaths(const fs::path& devRoot) {
+    std::map<std::string, std::string> paths;
+    std::error_code ec;
+    for (fs::directory_iterator it(devRoot / "serial" / "by-id", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::read_symlink(it->path(), linkError);
+        if (linkError) continue;
+        const std::string byId = "/dev/serial/by-id/" + it->path().filename().string();
+        // Several links may lead to one tty; the first by name, whatever order the directory has.
+        auto [entry, inserted] = paths.emplace(target.filename().string(), byId);
+        if (!inserted && byId < entry->second) entry->second = byId;
+    }
+    return paths;
+}
+
 }  // namespace
 
 std::string DevicePathForPortName(const std::string& portName) {
@@ -116,13 +135,20 @@ std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot, const fs::path& de
     }
     std::sort(found.begin(), found.end(), [](const PortInfo& a, const PortInfo& b) { return NaturalLess(a.name, b.name); });
     ports.insert(ports.end(), found.begin(), found.end());
+    const std::map<std::string, std::string> byId = ByIdPaths(devRoot);
     for (PortInfo& port : ports) {
-        const fs::path device = devRoot / fs::path(port.devicePath).lexically_relative("/dev");
-        port.systemConsole = ConsoleBehind(device.string(), sysRoot, devRoot);
+        const fs::path relative = fs::path(port.devicePath).lexically_relative("/dev");
+        port.systemConsole = ConsoleBehind((devRoot / relative).string(), sysRoot, devRoot);
+        if (const auto link = byId.find(relative.string()); link != byId.end()) port.byIdPath = link->second;
     }
     return ports;
 }
 
-std::vector<PortInfo> ListPorts() { return ListPortsUnder("/sys", "/dev"); }
+std::vector<PortInfo> ListPorts() {
+    if (const char* root = std::getenv("TAVRIN_PORT_SCAN_ROOT"); root && *root) {
+        return ListPortsUnder(fs::path(root) / "sys", fs::path(root) / "dev");
+    }
+    return ListPortsUnder("/sys", "/dev");
+}
 
 }  // namespace tavrin

@@ -74,6 +74,15 @@ std::string ShownText(std::string_view raw) {
     return out;
 }
 
+bool IsWellFormedUtf8(std::string_view raw) {
+    while (!raw.empty()) {
+        const Decoded d = DecodeUtf8(raw);
+        if (d.length == 0) return false;
+        raw.remove_prefix(d.length);
+    }
+    return true;
+}
+
 std::string HexBytes(std::string_view raw) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;

@@ -22,6 +22,10 @@ namespace tavrin {
 
 std::string ShownText(std::string_view raw);
 
+// Whether `raw` is well-formed UTF-8 throughout (control characters count as
+// well-formed: this says how to decode, not what to show).
+bool IsWellFormedUtf8(std::string_view raw);
+
 // Every byte as two lower-case hex digits, for the machine-readable outputs
 // that must keep bytes no text encoding can carry.
 std::string HexBytes(std::string_view raw);

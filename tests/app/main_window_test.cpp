@@ -260,11 +260,14 @@ void MainWindowTest::enterInThePortFieldAddsNoItem() {
 void MainWindowTest::imageFilterBecomesQtFilter_data() {
     QTest::addColumn<QString>("classic");
     QTest::addColumn<QString>("qt");
-    // Each pattern shows once: the descriptions already are the patterns.
-    QTest::newRow("the program's filter") << QString::fromLatin1(ids::kImageFilterText) << "(*.zpr);;(*)";
+    // Each pattern shows once: the descriptions end in their patterns.
+    QTest::newRow("the program's filter") << QString::fromLatin1(ids::kImageFilterText)
+                                            << "Firmware images (*.zpr);;All files (*)";
+    QTest::newRow("the old bare patterns") << "(*.zpr)|*.zpr;|(*.*)|*.*;|" << "(*.zpr);;(*)";
     QTest::newRow("several patterns") << "Images|*.zpr;*.bin|" << "Images (*.zpr *.bin)";
     QTest::newRow("description ending in its patterns")
         << "Images (*.zpr *.bin)|*.zpr;*.bin|" << "Images (*.zpr *.bin)";
+    QTest::newRow("description ending in its patterns as Qt takes them") << "All files (*)|*.*|" << "All files (*)";
     QTest::newRow("description ending in other words in parentheses")
         << "Images (old)|*.zpr|" << "Images (old) (*.zpr)";
     QTest::newRow("no trailing bar") << "Images|*.zpr" << "Images (*.zpr)";

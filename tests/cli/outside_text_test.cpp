@@ -105,6 +105,21 @@ TEST(OutsideText, InfoJsonKeepsTheProductsBytesInHex) {
     EXPECT_EQ(j["product"], kProduct + "\xef\xbf\xbd");  // U+FFFD for the byte
 }
 
+// Images made on Chinese systems carry their product in GB18030: info shows
+// it decoded, in its text and its JSON, and keeps the bytes in hex.
+TEST(OutsideText, InfoDecodesAGb18030Product) {
+    const testimage::TempFile file(
+        testimage::BuildImage({"K2 \xb2\xfa\xc6\xb7", std::nullopt, {{0x08010000, testimage::Filled(100)}}}));
+    const auto text = RunCli({"info", file.path()});
+    ASSERT_EQ(text.exitCode, cli::kExitOk) << text.err;
+    EXPECT_TRUE(Contains(text.out, "product    K2 产品\n")) << text.out;
+    const auto run = RunCli({"info", "--json", file.path()});
+    const auto j = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << run.out;
+    EXPECT_EQ(j["product"], "K2 产品");
+    EXPECT_EQ(j["product_hex"], "4b3220b2fac6b7");
+}
+
 // A whole download into two devices, the virtual one of `download --port
 // virtual` and the one `simulate` plays: both verdicts show the product the
 // device received escaped.

@@ -281,6 +281,21 @@ TEST(DeviceSession, TestCodeAloneIsValid) {
     EXPECT_FALSE(wrong.verdict().allValid());
 }
 
+// A product made on a Chinese system reads as it was written; one that is no
+// text at all stays escaped.
+TEST(DeviceVerdict, ShowsTheProductDecodedOrEscaped) {
+    const auto shown = [](const std::string& product) {
+        DeviceVerdict v;
+        v.productType.emplace();
+        std::copy(product.begin(), product.end(), v.productType->begin());
+        return DescribeVerdict(v, nullptr);
+    };
+    const std::string decoded = shown("K2 \xb2\xfa\xc6\xb7");
+    EXPECT_NE(decoded.find("product: \"K2 \u4ea7\u54c1\""), std::string::npos) << decoded;
+    const std::string escaped = shown("K2\x1b\xff");
+    EXPECT_NE(escaped.find("product: \"K2\\x1B\\xFF\""), std::string::npos) << escaped;
+}
+
 TEST(ExpectedFirmware, DifferencesFromTheImageAreNamed) {
     DeviceSession session;
     Play(DownloadScript(plainImage()).packets, session);

@@ -16,12 +16,9 @@ namespace fs = std::filesystem;
 
 namespace tavrin {
 
-bool operator==(const PortInfo& a, const PortInfo& b) {
-    return a.name == b.name && a.devicePath == b.devicePath && a.description == b.description &&
-           a.systemConsole == b.systemConsole;
-}
 void PrintTo(const PortInfo& p, std::ostream* os) {
-    *os << "{" << p.name << ", " << p.devicePath << ", " << p.description << ", " << p.systemConsole << "}";
+    *os << "{" << p.name << ", " << p.devicePath << ", " << p.description << ", " << p.systemConsole << ", "
+        << p.byIdPath << "}";
 }
 
 namespace {
@@ -98,6 +95,42 @@ TEST(ListPorts, MarksTheSystemConsole) {
     expected.push_back({"/dev/ttyUSB1", "/dev/ttyUSB1", "", ""});
     EXPECT_EQ(ListPortsUnder(sys.root(), dev), expected);
     fs::remove_all(dev);
+}
+
+// udev's stable name goes with the adapter it leads to, whatever tty number
+// the adapter got; an adapter without one has none.
+TEST(ListPorts, AdaptersCarryTheirByIdPath) {
+    FakeSysfs sys;
+    const std::string usb = "pci0000:00/0000:00:14.0/usb1";
+    sys.addTty("ttyUSB3", usb + "/1-2/1-2:1.0/ttyUSB3");
+    sys.addTty("ttyACM0", usb + "/1-3/1-3:1.0");
+    sys.addTty("ttyS1", "pnp0/00:02", "4");
+    sys.addByIdLink("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB3");
+    sys.addByIdLink("usb-Raspberry_Pi_Pico_E660-if00", "ttyACM0");
+    sys.addByIdLink("usb-Raspberry_Pi_Pico_E660-if00-alias", "ttyACM0");  // two links: the first by name
+
+    std::vector<PortInfo> expected = ComPorts();
+    expected.push_back({"/dev/ttyACM0", "/dev/ttyACM0", "", "", "/dev/serial/by-id/usb-Raspberry_Pi_Pico_E660-if00"});
+    expected.push_back({"/dev/ttyUSB3", "/dev/ttyUSB3", "", "",
+                        "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"});
+    EXPECT_EQ(ListPortsUnder(sys.root(), sys.devRoot()), expected);
+}
+
+// The programs can be pointed at a tree of their own.
+TEST(ListPorts, ScansTheRootTheEnvironmentNames) {
+    FakeSysfs sys;
+    sys.addTty("ttyUSB7", "pci0000:00/usb1/1-1/1-1:1.0/ttyUSB7");
+    const fs::path root = fs::path(::testing::TempDir()) / ("tavrin-scan-root-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::create_directory_symlink(sys.root(), root / "sys");
+    ::setenv("TAVRIN_PORT_SCAN_ROOT", root.c_str(), 1);
+    const std::vector<PortInfo> ports = ListPorts();
+    ::unsetenv("TAVRIN_PORT_SCAN_ROOT");
+    fs::remove_all(root);
+    std::vector<PortInfo> expected = ComPorts();
+    expected.push_back({"/dev/ttyUSB7", "/dev/ttyUSB7", "", ""});
+    EXPECT_EQ(ports, expected);
 }
 
 TEST(ListPorts, WithoutSysfsOnlyComPorts) {

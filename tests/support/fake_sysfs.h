@@ -39,6 +39,21 @@ public:
         std::filesystem::create_directory_symlink(std::filesystem::relative(ttyDir, root_ / "class/tty"),
                                                   root_ / "class/tty" / name);
     }
+    // The tty vanishes, as when its adapter is pulled out.
+    void removeTty(const std::string& name) {
+        const Path link = root_ / "class/tty" / name;
+        const Path ttyDir = std::filesystem::weakly_canonical(link);
+        std::filesystem::remove(link);
+        std::filesystem::remove_all(ttyDir);
+    }
+    // A /dev beside the tree (devRoot()) with udev's stable link for a tty:
+    // dev/serial/by-id/<link> -> ../../<tty>.
+    Path devRoot() const { return root_ / "dev"; }
+    void addByIdLink(const std::string& link, const std::string& tty) {
+        std::filesystem::create_directories(devRoot() / "serial/by-id");
+        std::filesystem::create_symlink("../../" + tty, devRoot() / "serial/by-id" / link);
+    }
+    void removeByIdLink(const std::string& link) { std::filesystem::remove(devRoot() / "serial/by-id" / link); }
     void setConsole(const std::string& active) {
         std::filesystem::create_directories(root_ / "class/tty/console");
         std::ofstream(root_ / "class/tty/console/active") << active << "\n";

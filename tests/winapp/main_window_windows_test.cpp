@@ -99,7 +99,7 @@ TEST(WindowsMainWindow, ResourcesCarryTheStringsTheCodeLoads) {
         return Utf8(buffer);
     };
     EXPECT_EQ(load(IDS_ABOUTBOX), "&About tavrin...");
-    EXPECT_EQ(load(IDS_IMAGE_FILTER), "(*.zpr)|*.zpr;|(*.*)|*.*;|");
+    EXPECT_EQ(load(IDS_IMAGE_FILTER), "Firmware images (*.zpr)|*.zpr|All files (*)|*.*|");
     EXPECT_NE(::FindResourceW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), RT_GROUP_ICON), nullptr);
     EXPECT_NE(::FindResourceW(instance, MAKEINTRESOURCEW(1), RT_MANIFEST), nullptr);
 }
@@ -119,7 +119,7 @@ TEST(WindowsMainWindow, PortListHasComOneToEightAndTheMachinesPortsSorted) {
 TEST(WindowsMainWindow, OpenLoadsAnImageAndShowsItsPathAndProduct) {
     WindowRig rig;
     const std::string path = rig.loadImage(BuildTestImage({"VORTA M2", std::nullopt, {{0x08010000, Pattern(100)}}}));
-    const wchar_t filter[] = L"(*.zpr)\0*.zpr;\0(*.*)\0*.*;\0";  // and the array's own NUL ends it
+    const wchar_t filter[] = L"Firmware images (*.zpr)\0*.zpr\0All files (*)\0*.*\0";  // and the array's own NUL ends it
     EXPECT_EQ(rig.user.filters(), std::vector<std::wstring>{std::wstring(filter, std::size(filter))});
     EXPECT_EQ(rig.text(IDC_IMAGE_PATH), path);
     EXPECT_EQ(rig.text(IDC_PRODUCT), "VORTA M2");

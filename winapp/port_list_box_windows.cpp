@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "winapp/port_list_box_windows.h"
+
+#include "winapp/wide_text_windows.h"
+
+namespace tavrin {
+
+void ShowPortChoices(HWND combo, const PortChoices& choices) {
+    ::SendMessageW(combo, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    for (std::size_t i = 0; i < choices.items().size(); ++i) {
+        const std::wstring label = Wide(choices.items()[i].label);
+        const LRESULT added = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+        if (added >= 0) ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(added), static_cast<LPARAM>(i));
+    }
+    ::SendMessageW(combo, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(combo, nullptr, TRUE);
+    ShowPortSelection(combo, choices);
+}
+
+void ShowPortSelection(HWND combo, const PortChoices& choices) {
+    const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (choices.selected() && PortChoiceAt(combo, i) == choices.selected()) {
+            ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            return;
+        }
+    }
+    ::SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+std::optional<std::size_t> PortChoiceAt(HWND combo, int comboIndex) {
+    if (comboIndex < 0) return std::nullopt;
+    const LRESULT data = ::SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(comboIndex), 0);
+    if (data == CB_ERR) return std::nullopt;
+    return static_cast<std::size_t>(data);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "window/port_choices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <utility>
+
+#include "text/shown_text.h"
+
+namespace tavrin {
+namespace {
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// "\\.\COM5" says nothing "COM5" does not.
+bool PathSaysMore(const PortInfo& port) {
+    return !port.devicePath.empty() && port.devicePath != port.name && port.devicePath != "\\\\.\\" + port.name;
+}
+
+std::string IdentityOf(const PortInfo& port) { return port.byIdPath.empty() ? port.name : port.byIdPath; }
+
+}  // namespace
+
+bool DevicePathExists(const std::string& typed) {
+    std::error_code ec;
+    const std::filesystem::path path(typed);
+    return path.is_absolute() && std::filesystem::exists(path, ec);
+}
+
+std::string PortChoiceLabel(const PortInfo& port) {
+    std::string label = ShownText(port.name);
+    if (PathSaysMore(port)) label += " (" + ShownText(port.devicePath) + ")";
+    if (!port.description.empty()) label += " \u2014 " + ShownText(port.description);
+    if (!port.systemConsole.empty()) label += " \u2014 system console";
+    return label;
+}
+
+PortChoices::PortChoices(std::function<bool(const std::string&)> pathExists) : pathExists_(std::move(pathExists)) {}
+
+bool PortChoices::update(const std::vector<PortInfo>& machinePorts) {
+    if (held_) {
+        waiting_ = machinePorts;
+        return false;
+    }
+    const std::vector<PortChoice> before = items_;
+    apply(machinePorts);
+    return !std::equal(before.begin(), before.end(), items_.begin(), items_.end(),
+                       [](const PortChoice& a, const PortChoice& b) { return a.port == b.port; });
+}
+
+void PortChoices::hold() { held_ = true; }
+
+bool PortChoices::release() {
+    held_ = false;
+    if (!waiting_) return false;
+    const std::vector<PortInfo> ports = *std::move(waiting_);
+    waiting_.reset();
+    return update(ports);
+}
+
+void PortChoices::apply(const std::vector<PortInfo>& machinePorts) {
+    // Kept by identity: a re-plugged adapter that came back as another tty
+    // is still the one chosen.
+    const std::string chosen = identity();
+    items_.clear();
+    for (PortInfo& port : PortListEntries(machinePorts)) {
+        std::string label = PortChoiceLabel(port);
+        items_.push_back({std::move(port), std::move(label)});
+    }
+    selected_ = find(chosen);
+    // The operator's port is gone: the remembered one may take its place again.
+    if (!selected_) operatorChose_ = false;
+    if (!operatorChose_) {
+        if (const auto remembered = find(remembered_)) selected_ = remembered;
+    }
+    if (!selected_) selected_ = firstPickable();
+}
+
+bool PortChoices::select(std::size_t index) {
+    if (index >= items_.size() || !items_[index].pickable()) return false;
+    selected_ = index;
+    operatorChose_ = true;
+    return true;
+}
+
+void PortChoices::preferRemembered(const std::string& identity) {
+    remembered_ = identity;
+    if (operatorChose_) return;
+    if (const auto remembered = find(identity)) selected_ = remembered;
+}
+
+std::string PortChoices::identity() const { return selected_ ? IdentityOf(items_[*selected_].port) : std::string(); }
+
+std::optional<std::size_t> PortChoices::find(const std::string& identity) const {
+    if (identity.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const PortInfo& port = items_[i].port;
+        if (items_[i].pickable() && (port.byIdPath == identity || port.name == identity)) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> PortChoices::firstPickable() const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].pickable()) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PortChoices::portFor(const std::string& typed) const {
+    const std::string text = Trimmed(typed);
+    if (text.empty()) return std::nullopt;
+    for (const PortChoice& item : items_) {
+        const PortInfo& port = item.port;
+        if (EqualIgnoringCase(text, port.name) || EqualIgnoringCase(text, item.label) || text == port.devicePath ||
+            (!port.byIdPath.empty() && text == port.byIdPath)) {
+            return port.name;
+        }
+    }
+    if (pathExists_(text)) return text;
+    return std::nullopt;
+}
+
+}  // namespace tavrin

@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_signals.h"
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "cli/history_options.h"
 #include "cli/history_report.h"
 #include "history/forward_pending.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/exit_codes.h"
+#include "engine/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
 #include "support/run_cli.h"
@@ -79,13 +79,13 @@ TEST(HistoryRecords, EachRunLeavesItsRowAndHistoryGivesThemBackAsJsonAndCsv) {
         CliProcess cancelled({"download", "--port", device->portPath(), "--history", file, image.path()});
         ASSERT_TRUE(device->waitForPackets(1, seconds(5))) << cancelled.err();
         cancelled.signal(SIGINT);
-        EXPECT_EQ(cancelled.wait(seconds(5)), cli::kExitCancelled) << cancelled.err();
+        EXPECT_EQ(cancelled.wait(seconds(5)), kExitCancelled) << cancelled.err();
     }
     const auto missing = RunCli({"download", "--port", "/dev/tavrin-no-such-port", "--history", file, image.path()});
-    EXPECT_EQ(missing.exitCode, cli::kExitOpenFailed) << missing.err;
+    EXPECT_EQ(missing.exitCode, kExitOpenFailed) << missing.err;
     const auto test = RunCli({"test", "--port", "virtual", "--history", file, "--tag", "T1"});
-    EXPECT_EQ(test.exitCode, cli::kExitOk) << test.err;
-    EXPECT_EQ(complete.wait(seconds(120)), cli::kExitOk) << complete.err();
+    EXPECT_EQ(test.exitCode, kExitOk) << test.err;
+    EXPECT_EQ(complete.wait(seconds(120)), kExitOk) << complete.err();
     for (const std::string& err : {complete.err(), missing.err, test.err}) {
         EXPECT_EQ(err.find("history"), std::string::npos) << err;
     }
@@ -115,12 +115,12 @@ TEST(HistoryRecords, EachRunLeavesItsRowAndHistoryGivesThemBackAsJsonAndCsv) {
     EXPECT_EQ(done["product"], "PLAIN");
     EXPECT_EQ(done["image_path"], image.path());
     EXPECT_EQ(done["image_crc32"].get<std::string>().size(), 8u);
-    EXPECT_EQ(byOutcome["cancelled"]["exit_code"], cli::kExitCancelled);
+    EXPECT_EQ(byOutcome["cancelled"]["exit_code"], kExitCancelled);
     EXPECT_EQ(byOutcome["cancelled"]["bytes_sent"], 0);
     EXPECT_EQ(byOutcome["open_failed"]["message"], "Open CommPort Fail");
     EXPECT_NE(byOutcome["open_failed"]["reason"].get<std::string>().find("No such file"), std::string::npos);
     EXPECT_EQ(byOutcome["open_failed"]["port"], "/dev/tavrin-no-such-port");
-    EXPECT_EQ(byOutcome["open_failed"]["exit_code"], cli::kExitOpenFailed);
+    EXPECT_EQ(byOutcome["open_failed"]["exit_code"], kExitOpenFailed);
     EXPECT_EQ(byOutcome["complete"]["id"].get<std::string>().size(), 36u);
     // The test's row: its own kind, no image.
     const auto tests = jsonLines(RunCli({"history", "--history", file, "--json", "--tag", "T1"}).out);
@@ -169,8 +169,8 @@ TEST(HistoryRecords, HistoryThatCannotBeWrittenGivesOneWarningAndTheRunItsOwnExi
         int exitCode;
     };
     const Case cases[] = {
-        {{"test", "--port", "virtual", "--history", unusable}, cli::kExitOk},
-        {{"download", "--port", "/dev/tavrin-no-such-port", "--history", unusable, image.path()}, cli::kExitOpenFailed},
+        {{"test", "--port", "virtual", "--history", unusable}, kExitOk},
+        {{"download", "--port", "/dev/tavrin-no-such-port", "--history", unusable, image.path()}, kExitOpenFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);

@@ -111,7 +111,7 @@ TEST(OutsideText, InfoDecodesAGb18030Product) {
     const testimage::TempFile file(
         testimage::BuildImage({"K2 \xb2\xfa\xc6\xb7", std::nullopt, {{0x08010000, testimage::Filled(100)}}}));
     const auto text = RunCli({"info", file.path()});
-    ASSERT_EQ(text.exitCode, cli::kExitOk) << text.err;
+    ASSERT_EQ(text.exitCode, kExitOk) << text.err;
     EXPECT_TRUE(Contains(text.out, "product    K2 产品\n")) << text.out;
     const auto run = RunCli({"info", "--json", file.path()});
     const auto j = nlohmann::json::parse(run.out, nullptr, false);

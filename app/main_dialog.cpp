@@ -194,10 +194,10 @@ void CtavrinDlg::CreateControls() {
     m_btnQuit->setFocus();
 }
 
-bool CtavrinDlg::OnInitDialog() {
+void CtavrinDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     FillPortList();
-    return m_pController->Initialise();
+    m_pController->Initialise();
 }
 
 void CtavrinDlg::FillPortList() {

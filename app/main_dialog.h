@@ -58,9 +58,8 @@ public:
     explicit CtavrinDlg(DialogServices services = DefaultDialogServices(), QWidget* parent = nullptr);
     ~CtavrinDlg() override;
 
-    // Fills the port list and readies the engine; false when the engine could
-    // not be readied (the window stays up all the same).
-    bool OnInitDialog();
+    // Fills the port list and readies the engine.
+    void OnInitDialog();
     // The window's command menu: IDM_ABOUTBOX shows the About box.
     void OnSysCommand(int id);
 

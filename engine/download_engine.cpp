@@ -15,12 +15,12 @@ DownloadEngine::~DownloadEngine() {
     {
         std::lock_guard lock(portMutex_);
         ReleasePortLocked();
-        record_.m_hStopEvent.set();
+        record_.m_stopEvent.set();
     }
-    if (record_.m_pWorker.joinable()) record_.m_pWorker.join();
+    if (record_.m_worker.joinable()) record_.m_worker.join();
 }
 
-bool DownloadEngine::Initialise() { return record_.Initialise(); }
+void DownloadEngine::Initialise() { record_.Initialise(); }
 
 RunEnd DownloadEngine::WaitUntilIdle() {
     std::unique_lock lock(endMutex_);

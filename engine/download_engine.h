@@ -49,7 +49,7 @@ public:
     DownloadEngine(const DownloadEngine&) = delete;
     DownloadEngine& operator=(const DownloadEngine&) = delete;
 
-    bool Initialise();
+    void Initialise();
 
     // Loads an image into the record, all or nothing. Refused while busy.
     // The next download checks the file again before it starts.
@@ -89,14 +89,14 @@ public:
     std::size_t WritePort(const std::uint8_t* bytes, std::size_t count);
     void ClosePortSession();
     void DownloadStep();
-    int DownloadWorker();
+    void DownloadWorker();
 
 private:
     // What became of a step's port work.
     enum class PortWork { Done, Stopped, Ended };
     enum class ImageBytes { Read, Retry, Ended };
 
-    int RxWatcherThread();
+    void RxWatcherThread();
     // The watcher's wait for the gate; false when the port hung up meanwhile.
     bool WaitForGateUnlessHungUp();
     // The port has gone: the worker ends the download at once.
@@ -140,7 +140,7 @@ private:
     // report (unless the run had ended already).
     void EndDownload(RunEnd end);
     void EndDownload(Outcome outcome, const char* message, const std::string& reason = {});
-    int SendTestCode();
+    void SendTestCode();
     void WorkerMain();
     std::optional<RunEnd> StartWorker(RunKind kind);
     // The first ending wins: a failure after Cancel stays a cancel, a Cancel

@@ -12,8 +12,8 @@
 namespace tavrin {
 
 std::optional<RunEnd> DownloadEngine::StartWorker(RunKind kind) {
-    if (record_.m_pWorker.joinable()) record_.m_pWorker.join();  // a worker that has ended
-    record_.m_hStopEvent.reset();
+    if (record_.m_worker.joinable()) record_.m_worker.join();  // a worker that has ended
+    record_.m_stopEvent.reset();
     runKind_ = kind;
     {
         std::lock_guard lock(endMutex_);
@@ -24,7 +24,7 @@ std::optional<RunEnd> DownloadEngine::StartWorker(RunKind kind) {
         endReported_ = false;
     }
     try {
-        record_.m_pWorker = std::thread([this] { WorkerMain(); });
+        record_.m_worker = std::thread([this] { WorkerMain(); });
     } catch (const std::system_error& e) {
         {
             std::lock_guard lock(endMutex_);
@@ -54,7 +54,7 @@ RunEnd DownloadEngine::PortFailure(RunKind kind, Outcome outcome, const char* me
 std::optional<RunEnd> DownloadEngine::OpenFirstSession(RunKind kind, const std::string& port,
                                                       const LineSetting& setting) {
     record_.m_strPort = port;
-    record_.m_bRunning = 1;
+    record_.m_bRunning = true;
     bool opened = false;
     {
         std::lock_guard errorLock(errorMutex_);
@@ -74,7 +74,7 @@ std::optional<RunEnd> DownloadEngine::OpenFirstSession(RunKind kind, const std::
         }
     }
     if (opened) return std::nullopt;
-    record_.m_bRunning = 0;
+    record_.m_bRunning = false;
     return PortFailure(kind, Outcome::OpenFailed, text::kOpenFail);
 }
 
@@ -139,13 +139,13 @@ void DownloadEngine::Cancel() {
         // Waits for a step's port work in progress; after this the worker
         // sends nothing more.
         std::lock_guard lock(portMutex_);
-        record_.m_bRunning = 0;
-        record_.m_hRxGate.set();
+        record_.m_bRunning = false;
+        record_.m_rxGate.set();
         port_.wake();
-        if (record_.m_pWatcher.joinable()) record_.m_pWatcher.join();
+        if (record_.m_watcher.joinable()) record_.m_watcher.join();
         // Before the stop: the worker ends at it and reports this end.
         SetEnd(EndWithoutRun(runKind_, Outcome::Cancelled));
-        record_.m_hStopEvent.set();
+        record_.m_stopEvent.set();
         port_.release();
     }
 }

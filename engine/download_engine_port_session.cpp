@@ -8,7 +8,11 @@ namespace tavrin {
 
 bool DownloadEngine::OpenPort(const std::string& portName, Parity parity, std::uint32_t baud) {
     std::lock_guard lock(portMutex_);
-    return OpenPortLocked(portName, LineSetting{baud, parity});
+    // As a start does: the session flag is up before the watcher looks.
+    record_.m_bRunning = true;
+    const bool opened = OpenPortLocked(portName, LineSetting{baud, parity});
+    if (!opened) record_.m_bRunning = false;
+    return opened;
 }
 
 std::size_t DownloadEngine::WritePort(const std::uint8_t* bytes, std::size_t count) {
@@ -23,10 +27,10 @@ void DownloadEngine::ClosePortSession() {
 }
 
 bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetting& setting) {
-    if (port_.isOpen() || record_.m_pWatcher.joinable()) {
+    if (port_.isOpen() || record_.m_watcher.joinable()) {
         // A session left open would leave its watcher behind; close it, but
         // keep the caller's flag.
-        const int running = record_.m_bRunning;
+        const bool running = record_.m_bRunning;
         ClosePortSessionLocked();
         record_.m_bRunning = running;
     }
@@ -37,7 +41,7 @@ bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetti
         return false;
     }
     try {
-        record_.m_pWatcher = std::thread([this] { RxWatcherThread(); });
+        record_.m_watcher = std::thread([this] { RxWatcherThread(); });
     } catch (const std::system_error& e) {
         port_.close();
         std::lock_guard lock(errorMutex_);
@@ -55,10 +59,10 @@ void DownloadEngine::ReleasePortLocked() {
 
 void DownloadEngine::ClosePortSessionLocked() {
     // The flag goes first so that the woken watcher ends at its loop test.
-    record_.m_bRunning = 0;
-    record_.m_hRxGate.set();
+    record_.m_bRunning = false;
+    record_.m_rxGate.set();
     port_.wake();
-    if (record_.m_pWatcher.joinable()) record_.m_pWatcher.join();
+    if (record_.m_watcher.joinable()) record_.m_watcher.join();
     if (port_.isOpen()) port_.close();
 }
 

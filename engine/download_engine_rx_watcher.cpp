@@ -14,11 +14,11 @@ void DownloadEngine::PortLost() {
     // Every later write would go nowhere (or, after a reopen, into whatever
     // took the name).
     portLost_ = true;
-    record_.m_hStopEvent.set();
+    record_.m_stopEvent.set();
 }
 
 bool DownloadEngine::WaitForGateUnlessHungUp() {
-    while (!record_.m_hRxGate.waitFor(kHangUpLookInterval)) {
+    while (!record_.m_rxGate.waitFor(kHangUpLookInterval)) {
         if (port_.hungUp()) return false;
     }
     return true;
@@ -27,14 +27,14 @@ bool DownloadEngine::WaitForGateUnlessHungUp() {
 // Nobody reads the answer bytes, so once some arrived the queue stays
 // non-empty and the watcher waits on the gate, which only a closing session
 // opens: one notification at the first arrival, one at the close.
-int DownloadEngine::RxWatcherThread() {
-    while (record_.m_bRunning != 0) {
+void DownloadEngine::RxWatcherThread() {
+    while (record_.m_bRunning) {
         if (port_.bytesWaiting() >= 1) {
             if (!WaitForGateUnlessHungUp()) {
                 PortLost();
-                return -1;
+                return;
             }
-            record_.m_hRxGate.reset();
+            record_.m_rxGate.reset();
             window_.dataArrived();
         } else {
             switch (port_.waitForInput()) {
@@ -42,12 +42,11 @@ int DownloadEngine::RxWatcherThread() {
                 case InputWait::Woken: break;
                 case InputWait::HungUp:
                     PortLost();
-                    return -1;
-                case InputWait::Failed: return -1;
+                    return;
+                case InputWait::Failed: return;
             }
         }
     }
-    return 0;
 }
 
 }  // namespace tavrin

@@ -21,9 +21,9 @@ DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
         ClosePortSessionLocked();
         // Raised before the watcher starts, so that it watches this session
         // instead of finding the flag down and ending at once.
-        record_.m_bRunning = 1;
+        record_.m_bRunning = true;
         opened = OpenPortLocked(record_.m_strPort, setting);
-        if (!opened) record_.m_bRunning = 0;
+        if (!opened) record_.m_bRunning = false;
     }
     if (opened) return PortWork::Done;
     EndDownload(Outcome::OpenFailed, text::kOpenFail);

@@ -38,11 +38,14 @@ void DownloadEngine::WorkerMain() {
     idleChanged_.notify_all();
 }
 
-int DownloadEngine::DownloadWorker() {
+void DownloadEngine::DownloadWorker() {
     StateRecord& r = record_;
     phase_ = ProgressPhase::Main;
     bootSent_ = mainSent_ = 0;
-    if (r.m_nState == state::kTestCode) return SendTestCode();
+    if (r.m_nState == state::kTestCode) {
+        SendTestCode();
+        return;
+    }
 
     ended_ = false;
     unreadableSince_.reset();
@@ -58,23 +61,23 @@ int DownloadEngine::DownloadWorker() {
         const Clock::TimePoint now = clock_.now();
         const Clock::Duration delay = deadline > now ? deadline - now : Clock::Duration::zero();
         prepared_.ready = false;
-        if (clock_.waitForStopPreparing(r.m_hStopEvent, delay, [this] { PrepareStep(); })) {
+        if (clock_.waitForStopPreparing(r.m_stopEvent, delay, [this] { PrepareStep(); })) {
             if (portLost_ && !stopping_) {
                 // Once End is out the device has every byte, and a device
                 // that resets (or a simulator that exits) may well take the
                 // line with it: the wait for it runs on.
                 if (r.m_nState == state::kWaitForDevice || r.m_nState == state::kFinished) {
                     portLost_ = false;
-                    r.m_hStopEvent.reset();
+                    r.m_stopEvent.reset();
                     continue;
                 }
                 EndDownload(Outcome::WriteFailed, text::kWriteFail);
-                return 0;
+                return;
             }
-            r.m_hStopEvent.reset();
-            return 0;
+            r.m_stopEvent.reset();
+            return;
         }
-        if (r.m_bRunning != 1) {
+        if (!r.m_bRunning) {
             // Cancel has cleared the flag and is about to set the stop event.
             stepEnd_ = clock_.now();
             continue;
@@ -88,14 +91,13 @@ int DownloadEngine::DownloadWorker() {
             end.message = text::kDownloadComplete;
             end.exitCode = kExitOk;
             SetEnd(std::move(end));
-            return 0;
+            return;
         }
         stepWrote_ = false;
         DownloadStep();
-        if (ended_) return 0;
+        if (ended_) return;
         if (!stepWrote_) stepEnd_ = clock_.now();
     }
-    return 0;
 }
 
 std::optional<WorkerWait> DownloadEngine::CurrentWait() const {
@@ -103,9 +105,9 @@ std::optional<WorkerWait> DownloadEngine::CurrentWait() const {
     return wait_;
 }
 
-int DownloadEngine::SendTestCode() {
+void DownloadEngine::SendTestCode() {
     std::uint8_t packet[kPacketBufferSize];
-    if (Send(packet, BuildTestCode(packet)) != PortWork::Done) return 0;
+    if (Send(packet, BuildTestCode(packet)) != PortWork::Done) return;
     Status(text::kTestCodeSent);
     ClosePortSession();
     RunEnd end;
@@ -114,7 +116,6 @@ int DownloadEngine::SendTestCode() {
     end.message = text::kTestCodeSent;
     end.exitCode = kExitOk;
     SetEnd(std::move(end));
-    return 0;
 }
 
 void DownloadEngine::EndDownload(Outcome outcome, const char* message, const std::string& reason) {

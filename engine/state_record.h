@@ -17,11 +17,11 @@ namespace tavrin {
 struct StateRecord {
     std::string m_strPort;          // port name of the current or last session
     std::string m_strImagePath;     // full path of the loaded image
-    ManualResetEvent m_hStopEvent{false};  // window -> worker: stop
-    ManualResetEvent m_hRxGate{true};      // gate in front of each data-arrived notification
-    std::atomic<int> m_bRunning{0};        // port session active
-    std::thread m_pWorker;
-    std::thread m_pWatcher;
+    ManualResetEvent m_stopEvent{false};  // Cancel -> worker: stop
+    ManualResetEvent m_rxGate{true};      // gate in front of each data-arrived report
+    std::atomic<bool> m_bRunning{false};  // port session active
+    std::thread m_worker;                 // the download's (or test's) worker
+    std::thread m_watcher;                // the port session's receive watcher
     std::atomic<std::int32_t> m_nState{0};
     std::atomic<std::int32_t> m_nSection{0};
     std::atomic<std::uint32_t> m_nSentInSection{0};
@@ -34,12 +34,11 @@ struct StateRecord {
     bool m_bHasBoot = false;
     std::atomic<std::uint32_t> m_nBootLength{0};
 
-    // Clears the busy flag, opens the receive gate and clears the stop event.
-    bool Initialise() {
-        m_bRunning = 0;
-        m_hRxGate.set();
-        m_hStopEvent.reset();
-        return true;
+    // Clears the session flag, opens the receive gate and clears the stop event.
+    void Initialise() {
+        m_bRunning = false;
+        m_rxGate.set();
+        m_stopEvent.reset();
     }
 };
 

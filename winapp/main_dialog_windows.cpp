@@ -178,7 +178,7 @@ void CtavrinDlg::OnCommand(int id) {
     }
 }
 
-bool CtavrinDlg::OnInitDialog() {
+void CtavrinDlg::OnInitDialog() {
     if (const HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) {
         const std::wstring about = LoadText(IDS_ABOUTBOX);
         if (!about.empty()) {
@@ -191,7 +191,7 @@ bool CtavrinDlg::OnInitDialog() {
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_pProgress = std::make_unique<ProgressBar>(Item(IDC_PROGRESS), [this] { m_pController->OnCountdownTick(); });
     FillPortList();
-    return m_pController->Initialise();
+    m_pController->Initialise();
 }
 
 void CtavrinDlg::FillPortList() {

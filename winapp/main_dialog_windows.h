@@ -71,9 +71,8 @@ public:
     bool IsClosed() const { return m_bClosed; }
 
     // Fills the port list, sets the icons and the About entry, readies the
-    // engine; false when the engine could not be readied (the window stays
-    // up all the same).
-    bool OnInitDialog();
+    // engine.
+    void OnInitDialog();
     // The window's command menu: IDM_ABOUTBOX shows the About box.
     void OnSysCommand(UINT id);
     void OnBnClickedOpen() { m_pController->OnBnClickedOpen(); }

@@ -24,9 +24,9 @@ void WindowController::Shutdown() {
     engine.reset();  // joins the worker, which waits for nobody
 }
 
-bool WindowController::Initialise() {
+void WindowController::Initialise() {
     DrawProgress();
-    return engine_->Initialise();
+    engine_->Initialise();
 }
 
 void WindowController::OnBnClickedOpen() {

@@ -38,8 +38,8 @@ public:
     WindowController(const WindowController&) = delete;
     WindowController& operator=(const WindowController&) = delete;
 
-    // Readies the engine; false when it could not be readied.
-    bool Initialise();
+    // Draws the empty bar and readies the engine.
+    void Initialise();
     // Stops a running download and ends the engine. A window calls it while
     // its controls are all still there; the destructor does it otherwise.
     void Shutdown();

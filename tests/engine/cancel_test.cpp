@@ -29,7 +29,7 @@ void ExpectCancelledAndQuiet(EngineRig& rig, std::size_t writesAtCancel) {
     EXPECT_FALSE(rig.port.isOpen());
     EXPECT_FALSE(rig.port.claimed());
     EXPECT_TRUE(rig.window.idle());
-    EXPECT_EQ(rig.engine.record().m_bRunning, 0);
+    EXPECT_FALSE(rig.engine.record().m_bRunning);
 }
 
 class CancelInState : public ::testing::TestWithParam<std::int32_t> {};

@@ -182,9 +182,7 @@ TEST(EndReport, AnEngineDestroyedWhileRunningStillReportsItsEndOnce) {
     clock.hold(true);
     ASSERT_TRUE(engine->StartDownload("COM1").started);
     ASSERT_TRUE(clock.awaitHeldWait(std::chrono::seconds(5)));
-    clock.hold(false);
-    clock.release();
-    engine.reset();
+    engine.reset();  // with the worker held in its wait
     ASSERT_EQ(window.ends().size(), 1u);
     EXPECT_EQ(window.ends().front().outcome, Outcome::Cancelled);
     EXPECT_FALSE(port.claimed());

@@ -43,7 +43,6 @@ struct SessionRig {
 
     SessionRig() { engine.Initialise(); }
     void Open() {
-        engine.record().m_bRunning = 1;  // as a start does, before the open
         ASSERT_TRUE(engine.OpenPort("COM1", Parity::Odd, 115200));
     }
 };
@@ -58,7 +57,7 @@ TEST(RxWatcher, TheGateLetsOneNotificationThroughPerOpening) {
     ASSERT_TRUE(WaitForNotifications(rig.window, 1));
     rig.engine.ClosePortSession();
     EXPECT_EQ(rig.window.notifications(), 2);
-    EXPECT_FALSE(rig.engine.record().m_hRxGate.isSet());
+    EXPECT_FALSE(rig.engine.record().m_rxGate.isSet());
 
     rig.Open();
     ASSERT_TRUE(rig.port.awaitInputWaiter(5s));
@@ -72,7 +71,7 @@ TEST(RxWatcher, TheGateLetsOneNotificationThroughPerOpening) {
     ASSERT_TRUE(rig.port.awaitInputWaiter(5s));
     rig.engine.ClosePortSession();
     EXPECT_EQ(rig.window.notifications(), 3);
-    EXPECT_TRUE(rig.engine.record().m_hRxGate.isSet());
+    EXPECT_TRUE(rig.engine.record().m_rxGate.isSet());
     EXPECT_FALSE(rig.port.isOpen());
 }
 
@@ -94,7 +93,7 @@ TEST(PortSession, ClosingWhenNothingIsOpenIsHarmless) {
     rig.engine.ClosePortSession();
     rig.engine.ClosePortSession();
     EXPECT_EQ(rig.port.closes(), 1);
-    EXPECT_EQ(rig.engine.record().m_bRunning, 0);
+    EXPECT_FALSE(rig.engine.record().m_bRunning);
 }
 
 TEST(PortSession, AFailedOpenKeepsTheReasonAndStartsNoWatcher) {
@@ -102,7 +101,7 @@ TEST(PortSession, AFailedOpenKeepsTheReasonAndStartsNoWatcher) {
     rig.port.failOpen(1);
     EXPECT_FALSE(rig.engine.OpenPort("COM9", Parity::Even, 100000));
     EXPECT_EQ(rig.engine.LastPortError(), "COM9: No such file or directory");
-    EXPECT_FALSE(rig.engine.record().m_pWatcher.joinable());
+    EXPECT_FALSE(rig.engine.record().m_watcher.joinable());
 }
 
 TEST(PortSession, AThousandSessionsLeaveNoThreadBehind) {
@@ -142,7 +141,6 @@ protected:
 };
 
 TEST_F(PtySession, TheDeviceAnswersAndTheSessionStillClosesPromptly) {
-    engine_.record().m_bRunning = 1;
     ASSERT_TRUE(engine_.OpenPort(slaveName_, Parity::Odd, 115200)) << engine_.LastPortError();
     const std::uint8_t answer[] = {'O', 'K', '\r', '\n'};
     ASSERT_EQ(::write(master_, answer, sizeof answer), ssize_t(sizeof answer));
@@ -160,8 +158,7 @@ TEST_F(PtySession, CyclesLeaveNoThreadBehind) {
     std::size_t threads = 0;
     for (int i = 0; i < 200; ++i) {
         if (i == 1) threads = ThreadsOfThisProcess();
-        engine_.record().m_bRunning = 1;
-        ASSERT_TRUE(engine_.OpenPort(slaveName_, Parity::Even, 100000)) << engine_.LastPortError();
+            ASSERT_TRUE(engine_.OpenPort(slaveName_, Parity::Even, 100000)) << engine_.LastPortError();
         engine_.ClosePortSession();
     }
     EXPECT_EQ(ThreadsOfThisProcess(), threads);

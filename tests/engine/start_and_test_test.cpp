@@ -58,7 +58,7 @@ TEST_P(StartRefused, SaysWhyAndStartsNothing) {
         EXPECT_EQ(start.refusal.kind, test ? RunKind::Test : RunKind::Download);
         EXPECT_FALSE(rig.engine.IsBusy());
         EXPECT_TRUE(rig.window.log().empty());
-        EXPECT_EQ(rig.engine.record().m_bRunning, 0);
+        EXPECT_FALSE(rig.engine.record().m_bRunning);
         EXPECT_TRUE(rig.port.writes().empty());
     }
 }

@@ -7,6 +7,7 @@
 #include "cli/json_text.h"
 #include "engine/message_texts.h"
 #include "engine/time_left.h"
+#include "text/product_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -55,7 +56,7 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
     if (loaded) {
         plan_ = plan;
         engine_ = &engine;
-        event["product"] = load.product;
+        event["product"] = DecodedProductText(load.product);  // GB18030 where it is not UTF-8
         event["product_hex"] = HexBytes(load.product);
         event["sequence"] = sequenceName(plan.sequence);
         event["total_bytes"] = imageBytes(plan);

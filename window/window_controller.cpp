@@ -3,6 +3,7 @@
 
 #include "engine/download_plan.h"
 #include "engine/message_texts.h"
+#include "text/product_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin {
@@ -43,8 +44,9 @@ void WindowController::OnBnClickedOpen() {
             load_ = load;
             view_.enableControl(Control::Download, true);
             // Both come from outside: a right-to-left override in the
-            // product would show the rest of it reversed.
-            view_.showImage(ShownText(imagePath_), ShownText(product_));
+            // product would show the rest of it reversed. A product that is
+            // not UTF-8 is read as GB18030 where it decodes.
+            view_.showImage(ShownText(imagePath_), ShownProductText(product_));
             break;
         case LoadStatus::CannotOpen:
             // Nothing to tell: the previous image stays loaded and shown.

@@ -133,6 +133,17 @@ TEST(WindowController, OpenShowsAProductOfControlBytesEscaped) {
     rig.download();
 }
 
+// Images made where the code page is GB18030 carry their product so: it is
+// shown as the characters it is, and sent as the bytes it is.
+TEST(WindowController, OpenShowsAGb18030ProductDecoded) {
+    ControllerRig rig;
+    const std::string product = "\xb2\xe2\xca\xd4 M1";
+    rig.open(rig.file(ImageOf(product)));
+    EXPECT_EQ(rig.view.shownProduct(), "\xe6\xb5\x8b\xe8\xaf\x95 M1");  // "测试 M1"
+    EXPECT_EQ(rig.controller.productText(), product);
+    rig.download();
+}
+
 TEST(WindowController, OpenWithNoImageBeforeLeavesDownloadDisabledOnAFailure) {
     ControllerRig rig;
     Bytes damaged = ImageOf("BAD");

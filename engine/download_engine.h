@@ -43,8 +43,8 @@ struct WorkerWait {
 class DownloadEngine {
 public:
     DownloadEngine(WindowOperations& window, SerialPort& port, Clock& clock);
-    // Stops a running download without touching the window (it may be going
-    // away) and joins every thread.
+    // Stops a running download and joins every thread; the worker still
+    // reports the run's end (cancelled), so the front end must outlive it.
     ~DownloadEngine();
     DownloadEngine(const DownloadEngine&) = delete;
     DownloadEngine& operator=(const DownloadEngine&) = delete;

@@ -141,6 +141,9 @@ private:
     void EndDownload(RunEnd end);
     void EndDownload(Outcome outcome, const char* message, const std::string& reason = {});
     void SendTestCode();
+    // The run's last status is `message`; the session closes and the run
+    // ends complete.
+    void Complete(RunKind kind, const char* message);
     void WorkerMain();
     std::optional<RunEnd> StartWorker(RunKind kind);
     // The first ending wins: a failure after Cancel stays a cancel, a Cancel

@@ -83,14 +83,7 @@ void DownloadEngine::DownloadWorker() {
             continue;
         }
         if (r.m_nState == state::kFinished) {
-            Status(text::kDownloadComplete);
-            ClosePortSession();
-            RunEnd end;
-            end.kind = RunKind::Download;
-            end.outcome = Outcome::Complete;
-            end.message = text::kDownloadComplete;
-            end.exitCode = kExitOk;
-            SetEnd(std::move(end));
+            Complete(RunKind::Download, text::kDownloadComplete);
             return;
         }
         stepWrote_ = false;
@@ -108,12 +101,16 @@ std::optional<WorkerWait> DownloadEngine::CurrentWait() const {
 void DownloadEngine::SendTestCode() {
     std::uint8_t packet[kPacketBufferSize];
     if (Send(packet, BuildTestCode(packet)) != PortWork::Done) return;
-    Status(text::kTestCodeSent);
+    Complete(RunKind::Test, text::kTestCodeSent);
+}
+
+void DownloadEngine::Complete(RunKind kind, const char* message) {
+    Status(message);
     ClosePortSession();
     RunEnd end;
-    end.kind = RunKind::Test;
+    end.kind = kind;
     end.outcome = Outcome::Complete;
-    end.message = text::kTestCodeSent;
+    end.message = message;
     end.exitCode = kExitOk;
     SetEnd(std::move(end));
 }

@@ -159,9 +159,16 @@ PacketRecord DeviceSession::accept(const ReceivedPacket& packet) {
         ++verdict_.rejectedCount;
         if (verdict_.rejected.size() < kListedRejections) verdict_.rejected.push_back(record);
     }
-    DeviceTime::Duration spare{};
-    if (record.gap && record.requiredGap) spare = std::max(*record.gap - *record.requiredGap, DeviceTime::Duration::zero());
-    previous_ = Previous{packet.firstByteAt, packet.length(), packet.setting, spare};
+    // A packet seen late makes its own gap look long by that much, less what
+    // the packet before it was seen late: known only to be no more than
+    // `lateSighting_` when nothing measured it. The sender's own slowness only
+    // adds to the estimate, which errs towards forgiving.
+    DeviceTime::Duration seenLate = lateSighting_;
+    if (record.gap && record.requiredGap) {
+        const DeviceTime::Duration before = previous_->gapMeasured ? DeviceTime::Duration::zero() : previous_->seenLate;
+        seenLate = std::max(*record.gap - *record.requiredGap + before, DeviceTime::Duration::zero());
+    }
+    previous_ = Previous{packet.firstByteAt, packet.length(), packet.setting, seenLate, record.gap.has_value()};
     return record;
 }
 
@@ -203,9 +210,8 @@ std::string DeviceSession::judge(const ReceivedPacket& packet, PacketRecord& rec
         record.requiredGap = required;
         // Bytes the device noticed late make the gap before them look long and
         // the gap after them look short by the same amount. So a short gap is
-        // forgiven by as much as the previous packet's own gap was long: timed
-        // from the packet before that one, both gaps must still be there.
-        if (gap + previous_->spare + gapTolerance_ < required) {
+        // forgiven by as much as the previous packet may have been seen late.
+        if (gap + previous_->seenLate + gapTolerance_ < required) {
             addReason(reasons, "gap " + millisText(gap) + " shorter than " + millisText(required));
         }
     }

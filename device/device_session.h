@@ -20,8 +20,13 @@ public:
     // `gapTolerance`: how much shorter than the protocol's least gap a gap may
     // look before it counts as too soon; it covers the device's own delay in
     // noticing bytes, not the sender's. Beyond it, a gap may look short by as
-    // much as the previous packet's own gap looked long (it was seen late).
-    explicit DeviceSession(DeviceTime::Duration gapTolerance = std::chrono::milliseconds(1)) : gapTolerance_(gapTolerance) {}
+    // much as the previous packet may have been seen late: by what its own gap
+    // looked long by. A download's first packet has no gap before it to show
+    // that, so it may have been seen late by `lateSighting`, and so the packet
+    // after it by that much more than its own gap shows.
+    explicit DeviceSession(DeviceTime::Duration gapTolerance = std::chrono::milliseconds(1),
+                           DeviceTime::Duration lateSighting = DeviceTime::Duration::zero())
+        : gapTolerance_(gapTolerance), lateSighting_(lateSighting) {}
 
     PacketRecord accept(const ReceivedPacket& packet);
 
@@ -57,6 +62,7 @@ private:
     std::string takeProduct(const std::uint8_t* productType);
 
     DeviceTime::Duration gapTolerance_;
+    DeviceTime::Duration lateSighting_;
     Expect expect_ = Expect::Anything;
     DeviceVerdict verdict_;
     SectionAssembler sections_;
@@ -68,8 +74,9 @@ private:
         DeviceTime::TimePoint at;
         std::size_t length;
         std::optional<LineSetting> setting;
-        // How much longer than required its own gap was (zero when it had none).
-        DeviceTime::Duration spare{};
+        // How late it may have been seen: see the constructor.
+        DeviceTime::Duration seenLate{};
+        bool gapMeasured = false;
     };
     std::optional<Previous> previous_;
 };

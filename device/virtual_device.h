@@ -28,6 +28,9 @@ struct VirtualDeviceOptions {
     // (see DeviceSession). A sender that leaves out a delay or a block's wire
     // time is early by far more.
     DeviceTime::Duration gapTolerance = std::chrono::milliseconds(5);
+    // How late a download's first packet may have been seen: it comes while
+    // the sender is starting up, and nothing before it shows the delay.
+    DeviceTime::Duration lateSighting = std::chrono::milliseconds(25);
     bool keepBytes = false;  // keep every byte received, for receivedBytes()
     // Records records() keeps, from the first packet on: a download of a
     // 1 MiB image fits; the verdict and the observer see every packet anyway.

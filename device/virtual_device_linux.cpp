@@ -49,7 +49,7 @@ VirtualDevice::VirtualDevice(int master, int slave, int wake, std::string path, 
       observer_(std::move(observer)),
       options_(options),
       framer_(options.silence),
-      session_(options.gapTolerance),
+      session_(options.gapTolerance, options.lateSighting),
       thread_([this] { listen(); }) {
     // A thread just made waits for a CPU like any other; on a busy machine
     // that can be tens of ms, and bytes sent meanwhile would be timed (and

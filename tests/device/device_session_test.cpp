@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -259,6 +260,43 @@ TEST(DeviceSession, PacketSeenLateDoesNotMakeTheNextGapTooShortButAMissingDelayS
         for (std::size_t i = secondBreak + 1; i < records.size(); ++i) {
             EXPECT_TRUE(records[i].accepted()) << "#" << i << " " << records[i].rejection;
         }
+    }
+}
+
+struct FirstSightingCase {
+    const char* name;
+    std::vector<DeviceTime::Duration> seenLate;  // of the first packets, each alone
+    std::size_t earlyPacket;                      // this one and all after it move...
+    DeviceTime::Duration early;                   // ...this much earlier
+    std::optional<std::size_t> firstRefused;
+};
+
+TEST(DeviceSession, ADownloadsFirstPacketMayHaveBeenSeenLateButASenderEarlyBeyondThatStillShows) {
+    // Nothing before a download's first packet shows how late the device saw
+    // it, nor, for the packet after it, how much of its gap that was.
+    const std::vector<FirstSightingCase> cases = {
+        {"on time", {}, 0, {}, {}},
+        {"erase seen 20 ms late", {milliseconds(20)}, 0, {}, {}},
+        {"erase and identify seen 20 ms late", {milliseconds(20), milliseconds(20)}, 0, {}, {}},
+        {"identify 40 ms early", {}, 1, milliseconds(40), 1},
+        {"size 40 ms early", {}, 2, milliseconds(40), 2},
+        {"first boot block 10 ms early: that far in, the gaps are measured", {}, 3, milliseconds(10), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto packets = DownloadScript(bootImage()).packets;
+        ASSERT_EQ(FrameOf(packets[3].bytes.data(), packets[3].bytes.size(), packets[3].setting).kind,
+                  PacketKind::BootBlock);
+        for (std::size_t i = 0; i < c.seenLate.size(); ++i) packets[i].at += c.seenLate[i];
+        if (c.early.count() != 0) shiftFrom(packets, c.earlyPacket, -c.early);
+
+        DeviceSession session(milliseconds(5), milliseconds(25));
+        const auto records = Play(packets, session);
+        std::optional<std::size_t> firstRefused;
+        for (std::size_t i = 0; i < records.size() && !firstRefused; ++i) {
+            if (!records[i].accepted()) firstRefused = i;
+        }
+        EXPECT_EQ(firstRefused, c.firstRefused) << (firstRefused ? records[*firstRefused].rejection : "");
     }
 }
 

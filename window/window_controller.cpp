@@ -35,6 +35,11 @@ void WindowController::OnBnClickedOpen() {
     if (state_ != WindowState::Idle) return;
     const std::string path = view_.chooseImageFile();
     if (path.empty()) return;
+    OpenImage(path);
+}
+
+void WindowController::OpenImage(const std::string& path) {
+    if (state_ != WindowState::Idle) return;
     const ImageLoad load = engine_->LoadImageFile(path);
     switch (load.status) {
         case LoadStatus::Loaded:

@@ -46,6 +46,9 @@ public:
 
     // The buttons, the countdown's tick and the close: window's thread.
     void OnBnClickedOpen();
+    // Opens `path` as Open does once a file is chosen (a file dropped on the
+    // window, the image remembered from the last run); ignored unless idle.
+    void OpenImage(const std::string& path);
     void OnBnClickedDownload();
     void OnBnClickedTest();
     void OnCountdownTick();

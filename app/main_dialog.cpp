@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
@@ -309,6 +310,13 @@ void CtavrinDlg::drawProgressBar(int range, int position) {
 void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
     m_progress->setTextVisible(visible);
     m_progress->setFormat(QString::fromStdString(text));
+}
+
+void CtavrinDlg::markProgressBar(BarMark mark) {
+    QPalette palette = this->palette();
+    if (mark == BarMark::Complete) palette.setColor(QPalette::Highlight, QColor(0x2E, 0x9D, 0x3A));
+    if (mark == BarMark::Failed) palette.setColor(QPalette::Highlight, QColor(0xC6, 0x28, 0x28));
+    m_progress->setPalette(palette);
 }
 
 void CtavrinDlg::runCountdown(bool on) {

@@ -103,6 +103,7 @@ private:
     void beep() override;
     void drawProgressBar(int range, int position) override;
     void drawProgressText(bool visible, const std::string& text) override;
+    void markProgressBar(BarMark mark) override;
     void runCountdown(bool on) override;
 
     DialogServices m_services;

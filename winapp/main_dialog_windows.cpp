@@ -336,6 +336,10 @@ void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
     if (m_pProgress) m_pProgress->setText(visible, text);
 }
 
+void CtavrinDlg::markProgressBar(BarMark mark) {
+    if (m_pProgress) m_pProgress->mark(mark);
+}
+
 void CtavrinDlg::runCountdown(bool on) {
     if (m_pProgress) m_pProgress->runCountdown(on);
 }

@@ -38,6 +38,16 @@ void ProgressBar::setText(bool visible, const std::string& text) {
     ::InvalidateRect(bar_, nullptr, FALSE);
 }
 
+void ProgressBar::mark(BarMark mark) {
+    // Themed bars take the state (green, red); classic ones the colour.
+    ::SendMessageW(bar_, PBM_SETSTATE, mark == BarMark::Failed ? PBST_ERROR : PBST_NORMAL, 0);
+    const COLORREF colour = mark == BarMark::Complete ? RGB(0x2E, 0x9D, 0x3A)
+                            : mark == BarMark::Failed ? RGB(0xC6, 0x28, 0x28)
+                                                      : CLR_DEFAULT;
+    ::SendMessageW(bar_, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(colour));
+    ::InvalidateRect(bar_, nullptr, FALSE);
+}
+
 void ProgressBar::runCountdown(bool on) {
     if (on)
         ::SetTimer(bar_, kCountdownTimer, kCountdownMilliseconds, nullptr);

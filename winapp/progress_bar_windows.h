@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "window/window_view.h"
+
 namespace tavrin {
 
 class ProgressBar {
@@ -23,6 +25,7 @@ public:
     // The text over the bar; nothing is drawn when not visible.
     void setText(bool visible, const std::string& text);
     void runCountdown(bool on);
+    void mark(BarMark mark);
 
 private:
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

@@ -16,6 +16,10 @@ enum class Control { Download, Quit, PortList, Open };
 enum class MessageButtons { Ok, OkCancel };
 enum class MessageAnswer { Ok, Cancel };
 
+// How the bar tells a finished run from across the bench: the status text
+// says the same in words.
+enum class BarMark { None, Complete, Failed };
+
 class WindowView {
 public:
     virtual ~WindowView() = default;
@@ -45,6 +49,7 @@ public:
     // and its text (nothing shown when not visible).
     virtual void drawProgressBar(int range, int position) = 0;
     virtual void drawProgressText(bool visible, const std::string& text) = 0;
+    virtual void markProgressBar(BarMark mark) = 0;
     // While on, the view calls WindowController::OnCountdownTick a few times
     // a second, so the time left counts down through the long waits.
     virtual void runCountdown(bool on) = 0;

@@ -78,6 +78,8 @@ public:
     void drawProgressBar(int range, int position) override;
     void drawProgressText(bool visible, const std::string& text) override;
     void runCountdown(bool on) override { countdown_ = on; }
+    void markProgressBar(BarMark mark) override { barMark_ = mark; }
+    BarMark barMark() const { return barMark_; }
 
 private:
     // Runs what other threads queued; true when anything ran.
@@ -98,6 +100,7 @@ private:
     bool barTextVisible_ = false;
     std::string barText_;
     bool countdown_ = false;
+    BarMark barMark_ = BarMark::None;
     std::optional<std::string> port_ = std::string("COM1");
     std::vector<ShownMessage> messages_;
     int downloadFocused_ = 0;

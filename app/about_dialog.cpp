@@ -6,6 +6,7 @@
 
 #include "app/dialog_units.h"
 #include "app/resource_ids.h"
+#include "tavrin_version.h"
 
 namespace tavrin {
 
@@ -17,9 +18,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 
     const DialogBaseUnits units = BaseUnitsOf(font());
 
-    // The box's line is a fixed text of the program's own, older than the
-    // version the caption and --version show; users know it as it is.
-    auto* text = new QLabel(QStringLiteral("tavrin, Version 1.11"), this);
+    // The version the caption and --version show.
+    auto* text = new QLabel(QStringLiteral("tavrin, Version ") + QString::fromLatin1(kVersion), this);
     text->setObjectName(QString::fromLatin1(ids::kNameAboutText));
     text->setGeometry(DialogRect(units, 42, 14, 114, 8));
 

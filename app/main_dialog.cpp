@@ -101,8 +101,8 @@ void CtavrinDlg::CreateControls() {
 
     const DialogBaseUnits units = BaseUnitsOf(font());
 
-    // Created in tab order: Quit, Download, port list, image path, Open,
-    // progress bar, status line, product, Test.
+    // Created in the order of the template; the tab order below is the
+    // reading order.
     m_btnQuit = new QPushButton(QStringLiteral("Quit"), this);
     m_btnQuit->setObjectName(QString::fromLatin1(ids::kNameQuit));
     m_btnQuit->setGeometry(DialogRect(units, 150, 97, 59, 20));
@@ -159,14 +159,14 @@ void CtavrinDlg::CreateControls() {
     m_btnTest->setObjectName(QString::fromLatin1(ids::kNameTest));
     m_btnTest->setGeometry(DialogRect(units, 84, 97, 59, 20));
 
-    const QList<QWidget*> tabOrder{m_btnQuit, m_btnDownload, m_cbPort, m_editImagePath,
-                                   m_btnOpen, m_progress, m_stcStatus, m_editProduct, m_btnTest};
+    const QList<QWidget*> tabOrder{m_cbPort,  m_editProduct, m_editImagePath, m_btnOpen,
+                                   m_btnDownload, m_btnTest, m_btnQuit};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     // No push button is the default: Enter on a button presses that button,
-    // elsewhere it is the window's OK command (keyPressEvent). A push button
-    // that is neither default nor auto-default ignores Enter itself.
+    // elsewhere it does nothing (keyPressEvent). A push button that is
+    // neither default nor auto-default ignores Enter itself.
     for (QPushButton* button : {m_btnQuit, m_btnDownload, m_btnOpen, m_btnTest}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -192,7 +192,6 @@ void CtavrinDlg::CreateControls() {
     const QSize size = DialogRect(units, 0, 0, 295, 135).size();
     setMinimumSize(size);
     resize(size);
-    m_btnQuit->setFocus();
 }
 
 void CtavrinDlg::OnInitDialog() {
@@ -223,11 +222,11 @@ void CtavrinDlg::done(int result) {
 void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Not the window's OK command: an Enter meant for a field would
+        // close the window.
         if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
             if (button->isEnabled())
                 button->click();
-        } else {
-            accept();  // the window's OK command
         }
         return;
     }
@@ -239,6 +238,7 @@ QPushButton* CtavrinDlg::Button(Control control) const {
         case Control::Download: return m_btnDownload;
         case Control::Quit: return m_btnQuit;
         case Control::Open: return m_btnOpen;
+        case Control::Test: return m_btnTest;
         case Control::PortList: break;
     }
     return nullptr;
@@ -291,10 +291,9 @@ std::string CtavrinDlg::chooseImageFile() {
     return QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();
 }
 
-void CtavrinDlg::focusDownloadButton() {
-    // The Download button was disabled for a moment at the end, and Qt moved
-    // the focus on to the path box, where Enter would close the window.
-    m_btnDownload->setFocus();
+void CtavrinDlg::focusControl(Control control) {
+    if (QPushButton* button = Button(control))
+        button->setFocus();
 }
 
 void CtavrinDlg::beep() { m_services.beep(); }

@@ -11,6 +11,10 @@ MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
                     buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, owner);
     box.setInformativeText(detail);
+    if (buttons == MessageButtons::OkCancel) {
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

@@ -13,6 +13,8 @@ inline constexpr const char* kThreadFail = "Thread Fail";
 inline constexpr const char* kStopQuestion = "STOP?";
 inline constexpr const char* kDownloadComplete = "Download Complete!";
 inline constexpr const char* kTestCodeSent = "Send Test Code !";
+// What the window's status line keeps after a cancelled download.
+inline constexpr const char* kDownloadCancelled = "Download Cancelled";
 // How the command line and its JSON name a cancelled run.
 inline constexpr const char* kCancelled = "cancelled";
 // The Download button's caption, and its caption while a download runs.

@@ -118,7 +118,7 @@ INT_PTR CALLBACK CtavrinDlg::DialogProc(HWND window, UINT message, WPARAM wParam
         ::SetWindowLongPtrW(window, DWLP_USER, lParam);
         self->m_hWnd = window;
         self->OnInitDialog();
-        return TRUE;  // the focus goes to the first tab stop: Quit
+        return FALSE;  // the controller has set the focus
     }
     auto* self = reinterpret_cast<CtavrinDlg*>(::GetWindowLongPtrW(window, DWLP_USER));
     return self ? self->OnMessage(message, wParam, lParam) : FALSE;
@@ -170,7 +170,8 @@ void CtavrinDlg::OnCommand(int id) {
         case IDC_OPEN: OnBnClickedOpen(); break;
         case IDC_DOWNLOAD: OnBnClickedDownload(); break;
         case IDC_TEST: OnBnClickedTest(); break;
-        case IDOK:      // Enter off the push buttons
+        case IDOK:  // Enter off the push buttons: not a way to close
+            break;
         case IDCANCEL:  // Quit and Esc
             Close(id);
             break;
@@ -273,6 +274,7 @@ void CtavrinDlg::enableControl(Control control, bool enabled) {
         case Control::Quit: id = IDCANCEL; break;
         case Control::PortList: id = IDC_PORT; break;
         case Control::Open: id = IDC_OPEN; break;
+        case Control::Test: id = IDC_TEST; break;
     }
     ::EnableWindow(Item(id), enabled);
 }
@@ -322,8 +324,12 @@ std::string CtavrinDlg::chooseImageFile() {
     return Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
 }
 
-void CtavrinDlg::focusDownloadButton() {
-    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_DOWNLOAD)), TRUE);
+void CtavrinDlg::focusControl(Control control) {
+    const int id = control == Control::Quit ? IDCANCEL
+                   : control == Control::Open ? IDC_OPEN
+                   : control == Control::Test ? IDC_TEST
+                                              : IDC_DOWNLOAD;
+    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
 }
 
 void CtavrinDlg::beep() { m_services.beep(); }

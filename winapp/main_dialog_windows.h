@@ -111,7 +111,7 @@ private:
     MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
     void closeOpenQuestions() override;
     std::string chooseImageFile() override;
-    void focusDownloadButton() override;
+    void focusControl(Control control) override;
     void beep() override;
     void drawProgressBar(int range, int position) override;
     void drawProgressText(bool visible, const std::string& text) override;

@@ -22,7 +22,7 @@ BOOL CALLBACK CancelQuestion(HWND window, LPARAM owner) {
 MessageAnswer ShowMessageBox(HWND owner, const std::string& text, MessageButtons buttons, const std::string& detail) {
     const std::string shown = detail.empty() ? text : text + "\n\n" + detail;
     const int answer = ::MessageBoxW(owner, Wide(shown).c_str(), L"tavrin",
-                                     buttons == MessageButtons::Ok ? MB_OK : MB_OKCANCEL);
+                                     buttons == MessageButtons::Ok ? MB_OK : MB_OKCANCEL | MB_DEFBUTTON2);
     return answer == IDOK ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

@@ -8,6 +8,19 @@
 
 namespace tavrin {
 
+namespace {
+
+// A failure's own text and why; the reason can carry a path or another
+// program's name.
+std::string OutcomeText(const RunEnd& end) {
+    if (end.outcome == Outcome::Cancelled) return text::kDownloadCancelled;
+    std::string shown = ShownText(end.message);
+    if (end.outcome != Outcome::Complete && !end.reason.empty()) shown += ": " + ShownText(end.reason);
+    return shown;
+}
+
+}  // namespace
+
 WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records)
     : view_(view), progress_(clock), records_(records), engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {}
 
@@ -28,6 +41,8 @@ void WindowController::Shutdown() {
 void WindowController::Initialise() {
     DrawProgress();
     engine_->Initialise();
+    // Never Quit: an Enter at launch would close the window.
+    view_.focusControl(imageLoaded_ ? Control::Download : Control::Open);
 }
 
 void WindowController::OnBnClickedOpen() {
@@ -52,13 +67,15 @@ void WindowController::OpenImage(const std::string& path) {
             // product would show the rest of it reversed. A product that is
             // not UTF-8 is read as GB18030 where it decodes.
             view_.showImage(ShownText(imagePath_), ShownProductText(product_));
+            view_.focusControl(Control::Download);
             break;
         case LoadStatus::CannotOpen:
             // Nothing to tell: the previous image stays loaded and shown.
             break;
         case LoadStatus::ChecksumMismatch:
         case LoadStatus::Invalid:
-            view_.showMessage(text::kFileError, MessageButtons::Ok, {});
+            // The reason can carry the path.
+            view_.showMessage(text::kFileError, MessageButtons::Ok, ShownText(load.reason));
             break;
     }
 }
@@ -86,6 +103,7 @@ void WindowController::OnBnClickedDownload() {
     // The worker's reports come through the window's queue, after this.
     state_ = WindowState::Busy;
     runKind_ = RunKind::Download;
+    view_.markProgressBar(BarMark::None);
     progress_.beginStart(plan);
     progress_.follow(plan, *engine_);
     view_.runCountdown(true);
@@ -125,6 +143,7 @@ void WindowController::OnBnClickedTest() {
     // One short write: the controls stay as they are.
     state_ = WindowState::Busy;
     runKind_ = RunKind::Test;
+    view_.markProgressBar(BarMark::None);
 }
 
 void WindowController::statusText(const std::string& text) {
@@ -151,9 +170,11 @@ void WindowController::OnEnded(const RunEnd& end) {
     RecordEnd(end);
     // A "STOP?" still open has nothing left to stop: it goes, answered Cancel.
     view_.closeOpenQuestions();
+    runKind_ = end.kind;
+    ShowEnded(end);
     // Busy until a failure's box is answered.
     if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) ShowEnd(end);
-    ShowIdle(end.outcome == Outcome::Complete);
+    ShowIdle();
 }
 
 void WindowController::RecordStart(RunKind kind, const std::string& port) {
@@ -175,8 +196,20 @@ void WindowController::RecordEnd(const RunEnd& end) {
 }
 
 void WindowController::ShowRefusal(const RunEnd& refusal) {
+    ShowOutcome(refusal);
     ShowEnd(refusal);
     state_ = WindowState::Idle;
+}
+
+void WindowController::ShowOutcome(const RunEnd& end) {
+    // Until the next start, whoever comes back to the bench reads how the
+    // last run ended; the bar's colour says the same from afar.
+    view_.setStatusText(OutcomeText(end));
+    if (end.outcome == Outcome::Complete) {
+        view_.markProgressBar(end.kind == RunKind::Download ? BarMark::Complete : BarMark::None);
+    } else {
+        view_.markProgressBar(BarMark::Failed);
+    }
 }
 
 void WindowController::ShowEnd(const RunEnd& end) {
@@ -191,24 +224,31 @@ void WindowController::ShowBusy() {
     view_.enableControl(Control::Quit, false);
     view_.enableControl(Control::PortList, false);
     view_.enableControl(Control::Open, false);
+    view_.enableControl(Control::Test, false);
 }
 
-void WindowController::ShowIdle(bool complete) {
-    const bool downloadRun = runKind_ == RunKind::Download;
+void WindowController::ShowEnded(const RunEnd& end) {
+    // Shown before a failure's box, so the box is not read over a Cancel
+    // button and a running countdown.
+    if (end.kind == RunKind::Download) {
+        view_.setDownloadText(text::kDownloadCaption);
+        view_.runCountdown(false);
+        progress_.end(end.outcome == Outcome::Complete);
+        DrawProgress();
+    }
+    ShowOutcome(end);
+}
+
+void WindowController::ShowIdle() {
     state_ = WindowState::Idle;
-    view_.setDownloadText(text::kDownloadCaption);
     view_.enableControl(Control::Download, imageLoaded_);
     view_.enableControl(Control::Quit, true);
     view_.enableControl(Control::PortList, true);
     view_.enableControl(Control::Open, true);
-    if (downloadRun) {
-        view_.runCountdown(false);
-        progress_.end(complete);
-        DrawProgress();
-        // The Download button was disabled for a moment at the end and lost
-        // the focus; it gets it back, so Enter starts the next download.
-        if (imageLoaded_) view_.focusDownloadButton();
-    }
+    view_.enableControl(Control::Test, true);
+    // The Download button was disabled for a moment at the end and lost the
+    // focus; it gets it back, so Enter starts the next download.
+    if (runKind_ == RunKind::Download && imageLoaded_) view_.focusControl(Control::Download);
 }
 
 bool WindowController::MayClose() {

@@ -79,8 +79,11 @@ private:
     // The station's records: a run started on `port`, and how it ended.
     void RecordStart(RunKind kind, const std::string& port);
     void RecordEnd(const RunEnd& end);
+    // How a run (or a refused start) ended: status line and bar mark.
+    void ShowOutcome(const RunEnd& end);
     void ShowBusy();
-    void ShowIdle(bool complete);
+    void ShowEnded(const RunEnd& end);
+    void ShowIdle();
     void DrawProgress();
     void DrawProgressText();
 

@@ -11,8 +11,10 @@
 namespace tavrin {
 
 // The controls the controller enables and disables.
-enum class Control { Download, Quit, PortList, Open };
+enum class Control { Download, Quit, PortList, Open, Test };
 
+// OkCancel asks a question whose safe answer is Cancel: it is the default
+// button and Esc's.
 enum class MessageButtons { Ok, OkCancel };
 enum class MessageAnswer { Ok, Cancel };
 
@@ -41,7 +43,8 @@ public:
     virtual void closeOpenQuestions() = 0;
     // The open-file dialog: the chosen file's full path, empty when cancelled.
     virtual std::string chooseImageFile() = 0;
-    virtual void focusDownloadButton() = 0;
+    // Moves the keyboard focus to a push button (Enter presses it).
+    virtual void focusControl(Control control) = 0;
     // The system's warning sound.
     virtual void beep() = 0;
 

@@ -138,8 +138,11 @@ void DownloadTest::wholeDownloadOnAPtyIsFollowedByBarAndStatus() {
     QVERIFY(rig.window->engine().IsBusy());
     QCOMPARE(c.download->text(), QStringLiteral("Cancel"));
     QVERIFY(!c.quit->isEnabled() && !c.port->isEnabled() && !c.open->isEnabled());
+    QVERIFY(!c.test->isEnabled());  // it would do nothing while a download runs
 
     QTRY_VERIFY_WITH_TIMEOUT(c.idle(), 30000);
+    QVERIFY(c.test->isEnabled());
+    QCOMPARE(c.progress->palette().color(QPalette::Highlight), QColor(0x2E, 0x9D, 0x3A));
     QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     QCOMPARE(rig.user.messages(), QStringList{});
     QCOMPARE(WithoutRepeats(statuses), (QStringList{"PD...", "Start...", "Downloading... 1/2", "Downloading... 2/2",
@@ -201,7 +204,9 @@ void DownloadTest::cancelInRealTimeStopsDuringTheLongWait() {
     const QByteArray wire = reader.bytes();
     QVERIFY(wire.startsWith("ZEPRAPLAIN"));
     QVERIFY2(wire.size() == 5 + 16, qPrintable(wire.toHex()));  // nothing after the signature
-    QCOMPARE(c.status->text(), QStringLiteral("PD..."));        // Cancel leaves the status line
+    // The outcome stays, in words and in the bar's colour.
+    QCOMPARE(c.status->text(), QStringLiteral("Download Cancelled"));
+    QCOMPARE(c.progress->palette().color(QPalette::Highlight), QColor(0xC6, 0x28, 0x28));
 }
 
 void DownloadTest::portThatCannotOpenLeavesTheWindowIdle_data() {
@@ -321,12 +326,10 @@ void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {
 
     rig.window->close();
     QTest::keyClick(rig.window.get(), Qt::Key_Escape);
-    c.imagePath->setFocus();
-    QTest::keyClick(c.imagePath, Qt::Key_Return);
     rig.window->reject();
     rig.window->accept();
     QVERIFY(rig.window->isVisible());
-    QCOMPARE(rig.user.beeps(), 5);  // every refusal is heard
+    QCOMPARE(rig.user.beeps(), 4);  // every refusal is heard
 
     const int opens = rig.port->opens();
     QTest::mouseClick(c.test, Qt::LeftButton);
@@ -345,7 +348,7 @@ void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {
     QTRY_VERIFY(c.idle());
     rig.window->close();
     QVERIFY(!rig.window->isVisible());
-    QCOMPARE(rig.user.beeps(), 5);
+    QCOMPARE(rig.user.beeps(), 4);
 }
 
 void DownloadTest::downloadEndingInAFailureReturnsToIdle_data() {

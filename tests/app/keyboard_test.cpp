@@ -21,6 +21,8 @@ private slots:
     void init() { QVERIFY(dir_.isValid()); }
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void enterOffTheButtonsDoesNothing_data();
+    void enterOffTheButtonsDoesNothing();
     void enterAfterADownloadStartsTheNextOne_data();
     void enterAfterADownloadStartsTheNextOne();
 
@@ -70,6 +72,28 @@ void KeyboardTest::enterPressesTheFocusedButton() {
     }
     if (button != "IDC_OPEN")
         QVERIFY(rig.port->opens() > opens);
+}
+
+void KeyboardTest::enterOffTheButtonsDoesNothing_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("image path") << "IDC_IMAGE_PATH";
+    QTest::newRow("product") << "IDC_PRODUCT";
+    QTest::newRow("port list") << "IDC_PORT";
+}
+
+void KeyboardTest::enterOffTheButtonsDoesNothing() {
+    QFETCH(QString, field);
+    FakeRig rig;
+    QVERIFY(Ready(rig));
+    auto* widget = rig.window->findChild<QWidget*>(field);
+    widget->setFocus();
+    const int opens = rig.port->opens();
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)})
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTest::qWait(50);
+    QVERIFY(rig.window->isVisible());
+    QCOMPARE(rig.port->opens(), opens);
+    QCOMPARE(rig.user.filters().size(), 1);
 }
 
 void KeyboardTest::enterAfterADownloadStartsTheNextOne_data() {

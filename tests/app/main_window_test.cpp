@@ -16,6 +16,7 @@
 #include "app/image_filter.h"
 #include "app/resource_ids.h"
 #include "app/support/window_fixture.h"
+#include "tavrin_version.h"
 
 using namespace tavrin;
 using namespace tavrin::apptest;
@@ -31,7 +32,7 @@ private slots:
     void windowGrowsButNeverShrinksBelowItsTemplate();
     void startsIdleWithCaptionTextsAndIcon();
     void tabOrderAndTabStopsFollowTheTemplate();
-    void focusStartsOnQuitAndTabSkipsTheDisabledDownload();
+    void focusStartsOnOpenAndTabSkipsTheDisabledDownload();
     void portListMergesMachinePortsSortedWithFirstSelected_data();
     void portListMergesMachinePortsSortedWithFirstSelected();
     void onlyTextNamingAListItemIsAPort_data();
@@ -167,30 +168,31 @@ void MainWindowTest::startsIdleWithCaptionTextsAndIcon() {
 
 void MainWindowTest::tabOrderAndTabStopsFollowTheTemplate() {
     FakeRig rig;
-    const QStringList order{"IDCANCEL",    "IDC_DOWNLOAD", "IDC_PORT",   "IDC_IMAGE_PATH", "IDC_OPEN",
-                            "IDC_PROGRESS", "IDC_STATIC",   "IDC_PRODUCT", "IDC_TEST"};
+    // The reading order: the top row, the path row, the buttons.
+    const QStringList order{"IDC_PORT",     "IDC_PRODUCT", "IDC_IMAGE_PATH", "IDC_OPEN",
+                            "IDC_DOWNLOAD", "IDC_TEST",    "IDCANCEL"};
     QStringList chain;
-    QWidget* w = rig.window->findChild<QWidget*>("IDCANCEL");
+    QWidget* w = rig.window->findChild<QWidget*>("IDC_PORT");
     for (int guard = 0; guard < 100 && chain.size() < order.size(); ++guard, w = w->nextInFocusChain()) {
         if (order.contains(w->objectName()) && !chain.contains(w->objectName()))
             chain << w->objectName();
     }
     QCOMPARE(chain, order);
-    for (const QString& name : order) {
-        const bool tabStop = rig.window->findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus;
-        const bool expected = name != QLatin1String("IDC_PROGRESS") && name != QLatin1String("IDC_STATIC");
-        QVERIFY2(tabStop == expected, qPrintable(name));
-    }
+    for (const QString& name : order)
+        QVERIFY2(rig.window->findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus, qPrintable(name));
+    for (const char* name : {"IDC_PROGRESS", "IDC_STATIC"})
+        QVERIFY2(!(rig.window->findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus), name);
 }
 
-void MainWindowTest::focusStartsOnQuitAndTabSkipsTheDisabledDownload() {
+void MainWindowTest::focusStartsOnOpenAndTabSkipsTheDisabledDownload() {
     FakeRig rig;
     const Controls c = rig.controls();
     rig.window->show();
     QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
-    QCOMPARE(QApplication::focusWidget(), c.quit);
+    // Never Quit: an Enter at launch would close the window.
+    QCOMPARE(QApplication::focusWidget(), c.open);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QVERIFY(QApplication::focusWidget() == c.port || c.port->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(QApplication::focusWidget(), c.test);
 }
 
 void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected_data() {
@@ -310,7 +312,8 @@ void MainWindowTest::aboutBoxOpensFromF1AndTheContextMenu() {
     });
     QTest::keyClick(rig.window.get(), Qt::Key_F1);
     QCOMPARE(caption, QStringLiteral("About tavrin"));
-    QCOMPARE(text, QStringLiteral("tavrin, Version 1.11"));
+    // The version the caption and --version show.
+    QCOMPARE(text, QStringLiteral("tavrin, Version ") + QString::fromLatin1(kVersion));
     QCOMPARE(okText, QStringLiteral("OK"));
     QVERIFY(okIsDefault);
     QCOMPARE(size, DialogRect(BaseUnitsOf(rig.window->font()), 0, 0, 170, 62).size());
@@ -321,7 +324,6 @@ void MainWindowTest::idleWindowClosesOnEveryCloseRequest_data() {
     QTest::addColumn<QString>("request");
     QTest::newRow("Quit") << "quit";
     QTest::newRow("Esc") << "esc";
-    QTest::newRow("Enter in the path box") << "enter";
     QTest::newRow("window manager") << "close";
 }
 
@@ -335,9 +337,6 @@ void MainWindowTest::idleWindowClosesOnEveryCloseRequest() {
         QTest::mouseClick(c.quit, Qt::LeftButton);
     } else if (request == "esc") {
         QTest::keyClick(rig.window.get(), Qt::Key_Escape);
-    } else if (request == "enter") {
-        c.imagePath->setFocus();
-        QTest::keyClick(c.imagePath, Qt::Key_Return);
     } else {
         rig.window->close();
     }

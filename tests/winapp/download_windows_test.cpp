@@ -149,7 +149,8 @@ TEST(WindowsDownload, BusyWindowRefusesToCloseAndIgnoresTestAndOpen) {
     rig.click(IDC_DOWNLOAD);
     ASSERT_TRUE(rig.awaitHeldWait());
 
-    // The frame's close, Esc, Enter on the path box, and the commands themselves.
+    // The frame's close, Esc, Enter on the path box (no way to close at all),
+    // and the commands themselves.
     ::SendMessageW(rig.hwnd(), WM_CLOSE, 0, 0);
     ::PostMessageW(rig.item(IDC_TEST), WM_KEYDOWN, VK_ESCAPE, 0);
     ::SetFocus(rig.item(IDC_IMAGE_PATH));
@@ -158,7 +159,8 @@ TEST(WindowsDownload, BusyWindowRefusesToCloseAndIgnoresTestAndOpen) {
     ::SendMessageW(rig.hwnd(), WM_COMMAND, IDCANCEL, 0);
     ::SendMessageW(rig.hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(rig.window->IsClosed());
-    EXPECT_EQ(rig.user.beeps(), 5);  // every refusal is heard
+    EXPECT_EQ(rig.user.beeps(), 3);  // every refused close is heard
+    EXPECT_FALSE(rig.enabled(IDC_TEST));
 
     const int opens = rig.port->opens();
     rig.click(IDC_TEST);
@@ -176,7 +178,7 @@ TEST(WindowsDownload, BusyWindowRefusesToCloseAndIgnoresTestAndOpen) {
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
     rig.click(IDCANCEL);
     EXPECT_TRUE(rig.window->IsClosed());
-    EXPECT_EQ(rig.user.beeps(), 5);
+    EXPECT_EQ(rig.user.beeps(), 3);
 }
 
 TEST(WindowsDownload, FailuresReturnTheWindowToIdle) {
@@ -221,7 +223,7 @@ TEST(WindowsDownload, FailuresReturnTheWindowToIdle) {
     }
 }
 
-TEST(WindowsDownload, EnterPressesTheFocusedButtonAndElsewhereCloses) {
+TEST(WindowsDownload, EnterPressesTheFocusedButtonAndNothingElse) {
     WindowRig rig;
     rig.loadImage(PlainImage(100, 10));
     rig.clock->hold(true);
@@ -234,10 +236,49 @@ TEST(WindowsDownload, EnterPressesTheFocusedButtonAndElsewhereCloses) {
     rig.user.answer(MessageAnswer::Ok);
     rig.click(IDC_DOWNLOAD);
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
-    ::SendMessageW(rig.hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(rig.item(IDC_IMAGE_PATH)), TRUE);
-    ::PostMessageW(rig.item(IDC_IMAGE_PATH), WM_KEYDOWN, VK_RETURN, 0);
-    EXPECT_TRUE(rig.pumpUntil([&] { return rig.window->IsClosed(); }, 2s));
+    EXPECT_EQ(rig.text(IDC_STATIC), "Download Cancelled");  // kept after the box
+    for (const int field : {IDC_IMAGE_PATH, IDC_PRODUCT}) {
+        ::SendMessageW(rig.hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(rig.item(field)), TRUE);
+        ::PostMessageW(rig.item(field), WM_KEYDOWN, VK_RETURN, 0);
+        rig.pumpFor(100ms);
+        EXPECT_FALSE(rig.window->IsClosed()) << field;
+    }
     EXPECT_EQ(rig.user.beeps(), 0);
+}
+
+TEST(WindowsDownload, StopQuestionDefaultsToGoingOn) {
+    WindowRig rig;
+    rig.loadImage(PlainImage(100, 10));
+    rig.clock->hold(true);
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.awaitHeldWait());
+
+    // The real "STOP?" box, answered by Enter where its focus is: Cancel.
+    rig.user.useRealMessageBoxes();
+    std::atomic<bool> entered{false};
+    std::thread answerer([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 1000 && !(box && ::IsWindowVisible(box)); ++i, ::Sleep(10))
+            box = ::FindWindowW(L"#32770", L"tavrin");
+        if (!box) return;
+        ::Sleep(100);  // its first messages, focus included, are handled
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(box, nullptr), &gui) || !gui.hwndFocus) return;
+        ::PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_RETURN, 0);
+        entered = true;
+        // Not answered by Enter: Ok, so the test sees it stopped.
+        for (int i = 0; i < 200 && ::IsWindow(box); ++i) ::Sleep(10);
+        if (::IsWindow(box)) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    rig.click(IDC_DOWNLOAD);
+    answerer.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_TRUE(rig.window->engine().IsBusy());
+    EXPECT_TRUE(rig.busy());
+    rig.clock->hold(false);
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
+    EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Complete);
 }
 
 TEST(WindowsDownload, StopQuestionClosesWhenTheDownloadEndsMeanwhile) {

@@ -39,13 +39,13 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
         RECT units;  // x, y, width, height in dialog units
     };
     const std::vector<Control> controls = {
-        {IDCANCEL, "Quit", {150, 97, 59, 20}},     {IDC_DOWNLOAD, "Download", {19, 97, 57, 20}},
-        {IDC_PORT, "COM1", {20, 13, 43, 0}},       {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},
-        {IDC_OPEN, "Open", {236, 34, 32, 16}},     {IDC_PROGRESS, "", {19, 60, 249, 17}},
-        {IDC_STATIC, "", {22, 81, 113, 16}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
-        {IDC_TEST, "Test", {84, 97, 59, 20}},
+        {IDC_PORT, "COM1", {20, 13, 43, 0}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
+        {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},   {IDC_OPEN, "Open", {236, 34, 32, 16}},
+        {IDC_PROGRESS, "", {19, 60, 249, 17}},     {IDC_STATIC, "", {22, 81, 113, 16}},
+        {IDC_DOWNLOAD, "Download", {19, 97, 57, 20}}, {IDC_TEST, "Test", {84, 97, 59, 20}},
+        {IDCANCEL, "Quit", {150, 97, 59, 20}},
     };
-    // The children in template order, which is the tab order.
+    // The children in template order, which is the tab order: the reading order.
     std::vector<int> order;
     for (HWND child = ::GetWindow(rig.hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         order.push_back(::GetDlgCtrlID(child));
@@ -86,7 +86,7 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     EXPECT_TRUE(::GetWindowLongW(rig.hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
     EXPECT_FALSE(rig.enabled(IDC_DOWNLOAD));  // no image yet
-    EXPECT_EQ(rig.focusId(), IDCANCEL);
+    EXPECT_EQ(rig.focusId(), IDC_OPEN);       // never Quit: Enter at launch would close
     EXPECT_NE(::SendMessageW(rig.hwnd(), WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(::SendMessageW(rig.hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
 }
@@ -220,7 +220,7 @@ TEST(WindowsMainWindow, F1AndTheAboutCommandShowTheAboutBox) {
             if (box && ::IsWindowVisible(box)) {
                 wchar_t line[64] = {};
                 ::GetDlgItemTextW(box, IDC_STATIC, line, 64);
-                const bool right = std::wstring(line) == L"tavrin, Version 1.11";
+                const bool right = std::wstring(line) == Wide(std::string("tavrin, Version ") + kVersion);
                 ::PostMessageW(box, WM_COMMAND, IDOK, 0);
                 return right;
             }

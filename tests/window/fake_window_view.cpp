@@ -71,7 +71,7 @@ void FakeWindowView::showImage(const std::string& path, const std::string& produ
 }
 
 MessageAnswer FakeWindowView::showMessage(const std::string& text, MessageButtons, const std::string& detail) {
-    messages_.push_back({text, detail, barText()});
+    messages_.push_back({text, detail, barText(), downloadText_, countdown_, status_, barMark_});
     return user.box(text, detail, std::this_thread::get_id() == windowThread_).value_or(MessageAnswer::Ok);
 }
 

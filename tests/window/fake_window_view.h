@@ -25,8 +25,12 @@ namespace tavrin::testing {
 struct ShownMessage {
     std::string text;
     std::string detail;
-    // The bar's text while the box was up.
+    // The window under the box while it was up.
     std::string barText;
+    std::string downloadText;
+    bool countdown = false;
+    std::string status;
+    BarMark barMark = BarMark::None;
 };
 
 class FakeWindowView final : public WindowView {
@@ -54,6 +58,7 @@ public:
     std::vector<std::string> messageTexts() const;
     int filesAsked() const { return static_cast<int>(user.filters().size()); }
     int downloadFocused() const { return downloadFocused_; }
+    std::optional<Control> focused() const { return focused_; }
     int questionsClosed() const { return questionsClosed_; }
     int beeps() const { return user.beeps(); }
     // Posted changes waiting for the window's thread.
@@ -73,7 +78,10 @@ public:
     MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
     void closeOpenQuestions() override { ++questionsClosed_; }
     std::string chooseImageFile() override;
-    void focusDownloadButton() override { ++downloadFocused_; }
+    void focusControl(Control control) override {
+        focused_ = control;
+        if (control == Control::Download) ++downloadFocused_;
+    }
     void beep() override { user.beep(); }
     void drawProgressBar(int range, int position) override;
     void drawProgressText(bool visible, const std::string& text) override;
@@ -104,6 +112,7 @@ private:
     std::optional<std::string> port_ = std::string("COM1");
     std::vector<ShownMessage> messages_;
     int downloadFocused_ = 0;
+    std::optional<Control> focused_;
     int questionsClosed_ = 0;
 };
 

@@ -253,13 +253,16 @@ TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndT
 
 // However a download ends, the window is idle again with the focus on
 // Download, and the bar keeps where it stopped without the time left (full
-// when complete).
+// when complete). The status line and the bar's colour keep the outcome
+// until the next start; a failure's box is read over the window as it ended.
 struct EndCase {
     const char* name;
     void (*end)(ControllerRig& rig);
     Outcome outcome;
     std::vector<std::string> messages;
     bool barFull;
+    std::string status;  // its start, up to the reason
+    BarMark mark;
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -282,13 +285,33 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     // A "STOP?" still open when the download ends goes away with it.
     EXPECT_GE(rig.view.questionsClosed(), 1);
     EXPECT_TRUE(rig.controller.MayClose());
+
+    EXPECT_EQ(rig.view.status().rfind(c.status, 0), 0u) << rig.view.status();
+    EXPECT_EQ(rig.view.barMark(), c.mark);
+    const bool failed = c.outcome != Outcome::Complete && c.outcome != Outcome::Cancelled;
+    if (failed) {
+        // The reason the box gives stays after it, on the status line.
+        const ShownMessage& box = rig.view.messages().back();
+        EXPECT_FALSE(box.detail.empty());
+        EXPECT_EQ(rig.view.status(), c.status + ": " + box.detail);
+        EXPECT_EQ(box.status, rig.view.status());
+        EXPECT_EQ(box.downloadText, "Download");
+        EXPECT_FALSE(box.countdown);
+        EXPECT_EQ(box.barMark, BarMark::Failed);
+    }
+
+    // The next start clears the mark; its steps take the status line.
+    rig.clock.hold(true);
+    rig.controller.OnBnClickedDownload();
+    EXPECT_EQ(rig.view.barMark(), BarMark::None);
+    rig.clock.hold(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadEnd,
     ::testing::Values(
         EndCase{"complete", [](ControllerRig& rig) { rig.controller.OnBnClickedDownload(); },
-                Outcome::Complete, {}, true},
+                Outcome::Complete, {}, true, "Download Complete!", BarMark::Complete},
         EndCase{"cancelled",
                 [](ControllerRig& rig) {
                     rig.clock.hold(true);
@@ -296,19 +319,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(rig.heldWait());
                     rig.controller.OnBnClickedDownload();  // "STOP?" answered Ok
                 },
-                Outcome::Cancelled, {"STOP?"}, false},
+                Outcome::Cancelled, {"STOP?"}, false, "Download Cancelled", BarMark::Failed},
         EndCase{"reopen_fails",
                 [](ControllerRig& rig) {
                     rig.port.failOpen(2);
                     rig.controller.OnBnClickedDownload();
                 },
-                Outcome::OpenFailed, {"Open CommPort Fail"}, false},
+                Outcome::OpenFailed, {"Open CommPort Fail"}, false, "Open CommPort Fail", BarMark::Failed},
         EndCase{"write_fails",
                 [](ControllerRig& rig) {
                     rig.port.failWrite(3);
                     rig.controller.OnBnClickedDownload();
                 },
-                Outcome::WriteFailed, {"Write CommPort Fail"}, false}),
+                Outcome::WriteFailed, {"Write CommPort Fail"}, false, "Write CommPort Fail", BarMark::Failed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The engine never waits for the window: with the window's thread stalled for
@@ -359,7 +382,8 @@ TEST(WindowController, EveryStartShowsOneEnd) {
     rig.controller.OnBnClickedDownload();
     rig.view.pumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(rig.view.messageTexts(), (std::vector<std::string>{"Write CommPort Fail", "Open CommPort Fail"}));
-    EXPECT_EQ(rig.view.status(), "Send Test Code !");
+    // The refused start is the last word on the status line.
+    EXPECT_EQ(rig.view.status().rfind("Open CommPort Fail: ", 0), 0u) << rig.view.status();
     EXPECT_TRUE(rig.view.idle());
 }
 

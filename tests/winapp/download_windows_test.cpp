@@ -31,6 +31,14 @@ testing::Bytes PlainImage(std::size_t first = 1500, std::size_t second = 700) {
     return BuildTestImage({"PLAIN", std::nullopt, {{0x08010000, Pattern(first, 1)}, {0x08020000, Pattern(second, 9)}}});
 }
 
+// A download started and held in its first wait.
+void StartHeldDownload(WindowRig& rig) {
+    rig.loadImage(PlainImage(100, 10));
+    rig.clock->hold(true);
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.awaitHeldWait());
+}
+
 int BarRange(WindowRig& rig) { return int(::SendMessageW(rig.item(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0)); }
 
 // Every text the status line and every position the bar is given, in order,
@@ -248,10 +256,8 @@ TEST(WindowsDownload, EnterPressesTheFocusedButtonAndNothingElse) {
 
 TEST(WindowsDownload, StopQuestionDefaultsToGoingOn) {
     WindowRig rig;
-    rig.loadImage(PlainImage(100, 10));
-    rig.clock->hold(true);
-    rig.click(IDC_DOWNLOAD);
-    ASSERT_TRUE(rig.awaitHeldWait());
+    StartHeldDownload(rig);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The real "STOP?" box, answered by Enter where its focus is: Cancel.
     rig.user.useRealMessageBoxes();
@@ -283,10 +289,8 @@ TEST(WindowsDownload, StopQuestionDefaultsToGoingOn) {
 
 TEST(WindowsDownload, StopQuestionClosesWhenTheDownloadEndsMeanwhile) {
     WindowRig rig;
-    rig.loadImage(PlainImage(100, 10));
-    rig.clock->hold(true);
-    rig.click(IDC_DOWNLOAD);
-    ASSERT_TRUE(rig.awaitHeldWait());
+    StartHeldDownload(rig);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The real "STOP?" box comes up; while it waits for an answer the
     // download runs to its end, and the window closes the box as Cancel.

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 
 #include "app/about_dialog.h"
 #include "app/dialog_units.h"
+#include "app/dropped_file.h"
 #include "app/history_dialog.h"
 #include "app/image_filter.h"
 #include "app/message_box.h"
@@ -98,6 +101,7 @@ void CtavrinDlg::CreateControls() {
     setObjectName(QString::fromLatin1(ids::kNameMainDialog));
     setWindowTitle(QStringLiteral("tavrin v") + QString::fromLatin1(kFourPartVersion));
     setSizeGripEnabled(false);
+    setAcceptDrops(true);
 
     const DialogBaseUnits units = BaseUnitsOf(font());
 
@@ -233,6 +237,24 @@ void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void CtavrinDlg::dragEnterEvent(QDragEnterEvent* event) {
+    // Refused at once, so the cursor shows it will not open.
+    if (m_pController->state() == WindowState::Idle && SingleDroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CtavrinDlg::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = SingleDroppedFile(event->mimeData());
+    if (!file || m_pController->state() != WindowState::Idle) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_pController->OpenImage(QFile::encodeName(QFileInfo(*file).absoluteFilePath()).toStdString());
+}
+
 QPushButton* CtavrinDlg::Button(Control control) const {
     switch (control) {
         case Control::Download: return m_btnDownload;
@@ -265,7 +287,11 @@ void CtavrinDlg::setStatusText(const std::string& text) {
 void CtavrinDlg::setDownloadText(const std::string& text) { m_btnDownload->setText(QString::fromStdString(text)); }
 
 void CtavrinDlg::showImage(const std::string& path, const std::string& product) {
-    m_editImagePath->setText(QFile::decodeName(QByteArray::fromStdString(path)));
+    // The end of a long path shows (the file's name), the whole in the tooltip.
+    const QString shownPath = QFile::decodeName(QByteArray::fromStdString(path));
+    m_editImagePath->setText(shownPath);
+    m_editImagePath->setCursorPosition(static_cast<int>(shownPath.size()));
+    m_editImagePath->setToolTip(shownPath);
     m_editProduct->setText(QString::fromUtf8(product.data(), static_cast<qsizetype>(product.size())));
 }
 

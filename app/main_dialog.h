@@ -83,6 +83,9 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A file dropped on the window opens as Open's would, while idle.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();

@@ -10,11 +10,16 @@
 #include "tavrin_version.h"
 #include "text/shown_text.h"
 #include "winapp/about_dialog_windows.h"
+#include "winapp/dropped_file_windows.h"
 #include "winapp/history_dialog_windows.h"
 #include "winapp/message_box_windows.h"
+#include "winapp/minimum_size_windows.h"
+#include "winapp/path_box_windows.h"
 #include "winapp/progress_bar_windows.h"
 #include "winapp/resource.h"
+#include "winapp/taskbar_progress_windows.h"
 #include "winapp/wide_text_windows.h"
+#include "winapp/window_place_windows.h"
 
 namespace tavrin {
 
@@ -80,6 +85,7 @@ CtavrinDlg::~CtavrinDlg() {
     // The controller stops a running download while every control is still there.
     m_pController->Shutdown();
     m_pProgress.reset();
+    m_pTaskbar.reset();
     if (m_hWnd) ::DestroyWindow(m_hWnd);
     if (m_hIcon) ::DestroyIcon(m_hIcon);
     if (m_hSmallIcon) ::DestroyIcon(m_hSmallIcon);
@@ -125,6 +131,11 @@ INT_PTR CALLBACK CtavrinDlg::DialogProc(HWND window, UINT message, WPARAM wParam
 }
 
 INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == m_nTaskbarButtonCreated && m_nTaskbarButtonCreated != 0) {
+        m_pTaskbar = std::make_unique<TaskbarProgress>(m_hWnd);
+        ShowOnTaskbar(m_taskbarMirror.shown());
+        return TRUE;
+    }
     switch (message) {
         case kRunPosted:
             RunPosted();
@@ -150,16 +161,13 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(m_hIcon);
-        case WM_GETMINMAXINFO: {
-            // The frame may grow, never shrink below the template: every control stays in view.
-            RECT area{0, 0, 295, 135};
-            if (!m_hWnd || !::MapDialogRect(m_hWnd, &area)) return FALSE;
-            ::AdjustWindowRectEx(&area, static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)), FALSE,
-                                 static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)));
-            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-            limits->ptMinTrackSize = {area.right - area.left, area.bottom - area.top};
+        case WM_GETMINMAXINFO:
+            // The frame may grow, never shrink below its layout: every control stays in view.
+            LimitToLayout(m_hWnd, *reinterpret_cast<MINMAXINFO*>(lParam));
             return TRUE;
-        }
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return TRUE;
         default:
             return FALSE;
     }
@@ -191,6 +199,13 @@ void CtavrinDlg::OnInitDialog() {
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_pProgress = std::make_unique<ProgressBar>(Item(IDC_PROGRESS), [this] { m_pController->OnCountdownTick(); });
+    m_pPathBox = std::make_unique<PathBox>(m_hWnd, Item(IDC_IMAGE_PATH));
+    // Before the button exists the calls do nothing; its "made" message
+    // shows the state again.
+    m_nTaskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+    m_pTaskbar = std::make_unique<TaskbarProgress>(m_hWnd);
+    ::DragAcceptFiles(m_hWnd, TRUE);
+    PlaceAtFirstStart(m_hWnd);
     FillPortList();
     m_pController->Initialise();
 }
@@ -243,6 +258,16 @@ void CtavrinDlg::Close(int result) {
     ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the loop that waits for the close
 }
 
+void CtavrinDlg::OnDropFiles(HDROP drop) {
+    const std::optional<std::string> file = SingleDroppedFile(drop);
+    ::DragFinish(drop);
+    if (file) m_pController->OpenImage(*file);
+}
+
+void CtavrinDlg::ShowOnTaskbar(const TaskbarShown& shown) {
+    if (m_pTaskbar) m_pTaskbar->show(shown);
+}
+
 void CtavrinDlg::post(std::function<void()> change) {
     {
         std::lock_guard lock(m_postedMutex);
@@ -286,7 +311,7 @@ void CtavrinDlg::setDownloadText(const std::string& text) {
 }
 
 void CtavrinDlg::showImage(const std::string& path, const std::string& product) {
-    ::SetWindowTextW(Item(IDC_IMAGE_PATH), Wide(path).c_str());
+    if (m_pPathBox) m_pPathBox->show(path);
     ::SetWindowTextW(Item(IDC_PRODUCT), Wide(product).c_str());
 }
 
@@ -336,6 +361,7 @@ void CtavrinDlg::beep() { m_services.beep(); }
 
 void CtavrinDlg::drawProgressBar(int range, int position) {
     if (m_pProgress) m_pProgress->draw(range, position);
+    ShowOnTaskbar(m_taskbarMirror.bar(range, position));
 }
 
 void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
@@ -344,10 +370,12 @@ void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
 
 void CtavrinDlg::markProgressBar(BarMark mark) {
     if (m_pProgress) m_pProgress->mark(mark);
+    ShowOnTaskbar(m_taskbarMirror.mark(mark));
 }
 
 void CtavrinDlg::runCountdown(bool on) {
     if (m_pProgress) m_pProgress->runCountdown(on);
+    ShowOnTaskbar(m_taskbarMirror.running(on));
 }
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 // changes its controls on its own thread whichever thread asks.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <deque>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
+#include "window/taskbar_mirror.h"
 #include "window/window_controller.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
@@ -25,7 +27,9 @@
 
 namespace tavrin {
 
+class PathBox;
 class ProgressBar;
+class TaskbarProgress;
 
 // Everything the window takes from outside itself. A port and a clock must be
 // given; each function left empty is the real one (the system's file dialog
@@ -88,6 +92,8 @@ public:
     const std::string& productText() const { return m_pController->productText(); }
     // The text drawn over the progress bar.
     std::string progressText() const { return m_pController->progressText(); }
+    // What the taskbar button is told to show.
+    TaskbarShown taskbarShown() const { return m_taskbarMirror.shown(); }
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -98,6 +104,9 @@ private:
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     void FillPortList();
     void Close(int result);
+    // A file dropped on the window opens as Open's would; anything else is refused.
+    void OnDropFiles(HDROP drop);
+    void ShowOnTaskbar(const TaskbarShown& shown);
 
     // WindowView
     void post(std::function<void()> change) override;
@@ -130,6 +139,11 @@ private:
     int m_nResult = IDCANCEL;
 
     std::unique_ptr<ProgressBar> m_pProgress;
+    std::unique_ptr<PathBox> m_pPathBox;
+    // The taskbar's "button made" message: the button shows again what it showed.
+    UINT m_nTaskbarButtonCreated = 0;
+    TaskbarMirror m_taskbarMirror;
+    std::unique_ptr<TaskbarProgress> m_pTaskbar;
     // Before the controller, which reports to them until it goes.
     std::unique_ptr<WindowRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;

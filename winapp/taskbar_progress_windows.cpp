@@ -39,4 +39,12 @@ void TaskbarProgress::show(State state, std::uint64_t done, std::uint64_t total)
     taskbar_->SetProgressValue(window_, total == 0 ? 1 : done, total == 0 ? 1 : total);
 }
 
+void TaskbarProgress::show(const TaskbarShown& shown) {
+    switch (shown.state) {
+        case TaskbarShown::State::None: show(State::None); break;
+        case TaskbarShown::State::Normal: show(State::Normal, shown.done, shown.total); break;
+        case TaskbarShown::State::Error: show(State::Error, shown.done, shown.total); break;
+    }
+}
+
 }  // namespace tavrin

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "window/taskbar_mirror.h"
+
 struct ITaskbarList3;
 
 namespace tavrin {
@@ -29,6 +31,8 @@ public:
     bool available() const { return taskbar_ != nullptr; }
     // None clears the button; Normal and Error show `done` of `total`.
     void show(State state, std::uint64_t done = 0, std::uint64_t total = 0);
+    // What the window's TaskbarMirror says the button shows.
+    void show(const TaskbarShown& shown);
 
 private:
     HWND window_;

@@ -3,9 +3,12 @@
 // that a failed load leaves the window (and what Download sends) as it was.
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
+#include <chrono>
 
 #include "app/support/window_fixture.h"
 
@@ -34,6 +37,9 @@ private slots:
     void failedLoadKeepsTheLoadedImage_data();
     void failedLoadKeepsTheLoadedImage();
     void downloadAfterAFailedLoadSendsTheImageStillShown();
+    void longPathShowsItsEndAndTheWholeAsTooltip();
+    void dropOpensOneFileOnlyWhileIdle_data();
+    void dropOpensOneFileOnlyWhileIdle();
 
 private:
     QTemporaryDir dir_;
@@ -165,6 +171,95 @@ void OpenImageTest::downloadAfterAFailedLoadSendsTheImageStillShown() {
         sawProduct = sawProduct || bytes.startsWith("ZEPRA" + kFirstProduct);
     }
     QVERIFY(sawProduct);
+}
+
+void OpenImageTest::longPathShowsItsEndAndTheWholeAsTooltip() {
+    FakeRig rig;
+    const Controls c = rig.controls();
+    QVERIFY(QDir(dir_.path()).mkpath("station 3/releases/2026-12/line four/final"));
+    const QString path = WriteFile(dir_, "station 3/releases/2026-12/line four/final/panel-v2.zpr",
+                                   GoodImage(kFirstProduct));
+    rig.user.chooseFiles({path});
+    QTest::mouseClick(c.open, Qt::LeftButton);
+    QCOMPARE(c.imagePath->text(), path);
+    QCOMPARE(c.imagePath->toolTip(), path);
+    QVERIFY2(c.imagePath->fontMetrics().horizontalAdvance(path) > c.imagePath->width(), "the path must not fit");
+    // Painted, the box scrolls to its caret: at the end, inside the box.
+    c.imagePath->grab();
+    const QRect caret = c.imagePath->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(caret.left() > c.imagePath->width() / 2 && caret.right() <= c.imagePath->width(),
+             qPrintable(QString::number(caret.left())));
+
+    // The focus passing through the box leaves the end in view.
+    c.imagePath->setFocus(Qt::TabFocusReason);
+    c.download->setFocus(Qt::TabFocusReason);
+    c.imagePath->grab();
+    QVERIFY(c.imagePath->inputMethodQuery(Qt::ImCursorRectangle).toRect().right() <= c.imagePath->width());
+}
+
+void OpenImageTest::dropOpensOneFileOnlyWhileIdle_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("one image") << "one" << true;
+    QTest::newRow("one file of another name") << "other name" << true;
+    QTest::newRow("two images") << "two" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a web address") << "web" << false;
+    QTest::newRow("text, no file") << "text" << false;
+    QTest::newRow("one image while a download runs") << "busy" << false;
+}
+
+void OpenImageTest::dropOpensOneFileOnlyWhileIdle() {
+    using namespace std::chrono_literals;
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+    FakeRig rig;
+    const Controls c = rig.controls();
+    QVERIFY(rig.window->acceptDrops());
+    const QString first = WriteFile(dir_, "first.zpr", GoodImage(kFirstProduct));
+    const QString dropped = WriteFile(dir_, kind == "other name" ? "second.bin" : "second.zpr",
+                                      GoodImage(kSecondProduct));
+    QString shownBefore;
+    if (kind == "busy") {
+        rig.user.chooseFiles({first});
+        QTest::mouseClick(c.open, Qt::LeftButton);
+        shownBefore = first;
+        rig.clock->hold(true);
+        QTest::mouseClick(c.download, Qt::LeftButton);
+        QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
+    }
+
+    QMimeData data;
+    if (kind == "two")
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(dropped)});
+    else if (kind == "folder")
+        data.setUrls({QUrl::fromLocalFile(dir_.path())});
+    else if (kind == "web")
+        data.setUrls({QUrl("https://example.com/second.zpr")});
+    else if (kind == "text")
+        data.setText(dropped);
+    else
+        data.setUrls({QUrl::fromLocalFile(dropped)});
+
+    const QPoint middle = rig.window->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.window.get(), &enter);
+    QCOMPARE(enter.isAccepted(), opens);
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.window.get(), &drop);
+
+    QCOMPARE(c.imagePath->text(), opens ? dropped : shownBefore);
+    QCOMPARE(c.product->text(), opens ? QString::fromLatin1(kSecondProduct) : shownBefore.isEmpty()
+                                                                                    ? QString()
+                                                                                    : QString::fromLatin1(kFirstProduct));
+    QVERIFY(rig.user.messages().isEmpty());
+    if (kind == "busy") {
+        rig.clock->hold(false);
+        rig.clock->release();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.window->controller().state() == WindowState::Idle, 10000);
+        // The download sent the image it started with.
+        QCOMPARE(c.imagePath->text(), first);
+    }
 }
 
 QTEST_MAIN(OpenImageTest)

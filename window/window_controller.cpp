@@ -86,6 +86,7 @@ void WindowController::OnBnClickedDownload() {
     // The worker's reports come through the window's queue, after this.
     state_ = WindowState::Busy;
     runKind_ = RunKind::Download;
+    view_.runStarted(*port);
     progress_.beginStart(plan);
     progress_.follow(plan, *engine_);
     view_.runCountdown(true);
@@ -125,6 +126,7 @@ void WindowController::OnBnClickedTest() {
     // One short write: the controls stay as they are.
     state_ = WindowState::Busy;
     runKind_ = RunKind::Test;
+    view_.runStarted(*port);
 }
 
 void WindowController::statusText(const std::string& text) {
@@ -153,6 +155,7 @@ void WindowController::OnEnded(const RunEnd& end) {
     view_.closeOpenQuestions();
     // Busy until a failure's box is answered.
     if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) ShowEnd(end);
+    view_.runEnded();
     ShowIdle(end.outcome == Outcome::Complete);
 }
 

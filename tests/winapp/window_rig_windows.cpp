@@ -13,7 +13,9 @@
 namespace tavrin::wintest {
 
 void ScriptedUser::install(DialogServices& services, DWORD windowThread) {
-    services.chooseImageFile = [this](HWND, const std::wstring& filter) { return nextFile(filter); };
+    services.chooseImageFile = [this](HWND, const std::wstring& filter, const std::wstring&) {
+        return nextFile(filter);
+    };
     services.showMessage = [this, windowThread](HWND owner, const std::string& text, MessageButtons buttons,
                                                 const std::string& detail) {
         const bool owned = ::GetCurrentThreadId() == windowThread && owner && ::IsWindow(owner);

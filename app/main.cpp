@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     if (screenshot > 0 && screenshot + 1 < arguments.size()) {
         const QString file = arguments[screenshot + 1];
-        tavrin::CtavrinDlg dialog;
+        // The window as at a first start: nothing remembered is read or written.
+        tavrin::DialogServices services = tavrin::DefaultDialogServices();
+        services.settings.reset();
+        tavrin::CtavrinDlg dialog(std::move(services));
         dialog.show();
         bool saved = false;
         QTimer::singleShot(500, &dialog, [&] {

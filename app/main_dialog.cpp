@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +17,11 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QDir>
 #include <algorithm>
+#include <chrono>
 
 #include "app/about_dialog.h"
 #include "app/dialog_units.h"
@@ -25,6 +29,8 @@
 #include "app/history_dialog.h"
 #include "app/image_filter.h"
 #include "app/message_box.h"
+#include "app/port_list_box.h"
+#include "app/qt_settings_store.h"
 #include "app/resource_ids.h"
 #include "engine/message_texts.h"
 #include "text/shown_text.h"
@@ -43,9 +49,15 @@ namespace {
 // seconds change on time.
 constexpr int kCountdownMilliseconds = 250;
 
-QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter) {
-    return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+// How often the machine's ports are scanned while the window is open: an
+// adapter plugged in shows within a second or two.
+constexpr std::chrono::milliseconds kPortScanInterval{1000};
+
+QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter, const QString& folder) {
+    return QFileDialog::getOpenFileName(owner, QString(), folder, filter);
 }
+
+ScreenRect RectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 }  // namespace
 
@@ -58,6 +70,7 @@ DialogServices DefaultDialogServices() {
     services.listPorts = ListPorts;
     services.beep = QApplication::beep;
     services.keepRecords = true;
+    services.settings = std::make_unique<QtSettingsStore>();
     return services;
 }
 
@@ -79,6 +92,7 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
     if (!m_services.beep)
         m_services.beep = QApplication::beep;
 
+    m_pMemory = std::make_unique<WindowMemory>(std::move(m_services.settings));
     CreateControls();
     if (m_services.keepRecords) {
         // Called on the records' own thread: the warning reaches the status
@@ -180,6 +194,7 @@ void CtavrinDlg::CreateControls() {
     connect(m_btnDownload, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedDownload);
     connect(m_btnTest, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedTest);
     connect(m_btnOpen, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedOpen);
+    connect(m_cbPort, &QComboBox::activated, this, &CtavrinDlg::OnPortPicked);
 
     // No system menu on this frame: the About entry lives in the window's
     // context menu and on F1.
@@ -202,13 +217,16 @@ void CtavrinDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     FillPortList();
     m_pController->Initialise();
+    m_pMemory->Restore(m_ports, *m_pController);
+    ShowPorts();
+    PlaceWindow();
+    m_pPortWatch = std::make_unique<PortWatch>(m_services.listPorts, kPortScanInterval);
+    connect(m_pPortWatch.get(), &PortWatch::portsChanged, this, &CtavrinDlg::OnPortsChanged);
 }
 
 void CtavrinDlg::FillPortList() {
-    m_cbPort->clear();
-    for (const std::string& name : PortListItems(m_services.listPorts()))
-        m_cbPort->addItem(QString::fromStdString(name));
-    m_cbPort->setCurrentIndex(0);
+    m_ports.update(m_services.listPorts());
+    ShowPorts();
 }
 
 void CtavrinDlg::OnSysCommand(int id) {
@@ -219,8 +237,10 @@ void CtavrinDlg::OnSysCommand(int id) {
 }
 
 void CtavrinDlg::done(int result) {
-    if (m_pController->MayClose())
-        QDialog::done(result);
+    if (!m_pController->MayClose())
+        return;
+    SaveMemory();
+    QDialog::done(result);
 }
 
 void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
@@ -295,14 +315,7 @@ void CtavrinDlg::showImage(const std::string& path, const std::string& product) 
     m_editProduct->setText(QString::fromUtf8(product.data(), static_cast<qsizetype>(product.size())));
 }
 
-std::optional<std::string> CtavrinDlg::selectedPortText() {
-    // The port is a list item; text typed into the field that names no item
-    // is not a port.
-    const int index = m_cbPort->findText(m_cbPort->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0)
-        return std::nullopt;
-    return m_cbPort->itemText(index).toStdString();
-}
+std::optional<std::string> CtavrinDlg::selectedPortText() { return m_ports.portFor(m_cbPort->currentText().toStdString()); }
 
 MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
     return m_services.showMessage(this, QString::fromStdString(text), buttons, QString::fromStdString(detail));
@@ -311,10 +324,15 @@ MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons bu
 void CtavrinDlg::closeOpenQuestions() { CloseOpenQuestions(this); }
 
 std::string CtavrinDlg::chooseImageFile() {
-    const QString chosen = m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)));
+    const QString folder = QFile::decodeName(
+        QByteArray::fromStdString(m_pMemory->FolderToOpen(QFile::encodeName(QDir::homePath()).toStdString())));
+    const QString chosen =
+        m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)), folder);
     if (chosen.isEmpty())
         return {};
-    return QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();
+    const std::string path = QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();
+    m_pMemory->FileChosen(path);
+    return path;
 }
 
 void CtavrinDlg::focusControl(Control control) {
@@ -349,6 +367,58 @@ void CtavrinDlg::runCountdown(bool on) {
         m_pCountdown->start();
     else
         m_pCountdown->stop();
+}
+
+void CtavrinDlg::runStarted(const std::string& port) {
+    HoldPortsForRun(m_ports, port);
+    SaveMemory();
+}
+
+void CtavrinDlg::runEnded() {
+    if (m_ports.release())
+        ShowPorts();
+}
+
+void CtavrinDlg::OnPortsChanged(const std::vector<PortInfo>& ports) {
+    if (m_ports.update(ports))
+        ShowPorts();
+}
+
+void CtavrinDlg::OnPortPicked(int index) {
+    // The console cannot be picked: the list shows the model's choice again.
+    if (index < 0 || !m_ports.select(static_cast<std::size_t>(index)))
+        ShowPorts();
+}
+
+void CtavrinDlg::ShowPorts() {
+    // Text the operator is typing stays in the field while the list changes.
+    const QString typed = m_cbPort->currentText();
+    const bool typing = m_cbPort->currentIndex() < 0 || m_cbPort->itemText(m_cbPort->currentIndex()) != typed;
+    ShowPortChoices(*m_cbPort, m_ports);
+    if (typing && !typed.isEmpty())
+        m_cbPort->setEditText(typed);
+}
+
+void CtavrinDlg::PlaceWindow() {
+    const std::optional<WindowPlace>& place = m_pMemory->remembered().place;
+    // Without a place of its own the window opens where the desktop puts it.
+    if (!place)
+        return;
+    std::vector<ScreenRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        areas.push_back(RectOf(primary->availableGeometry()));
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.push_back(RectOf(screen->availableGeometry()));
+    const ScreenRect frame = WindowFrameAtStart(place, minimumWidth(), minimumHeight(), areas);
+    move(frame.x, frame.y);
+    resize(frame.width, frame.height);
+    if (place->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CtavrinDlg::SaveMemory() {
+    const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
+    m_pMemory->Save(m_ports, m_pController->imagePath(), WindowPlace{RectOf(normal), isMaximized()});
 }
 
 }  // namespace tavrin

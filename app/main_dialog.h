@@ -15,7 +15,10 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
+#include "window/port_choices.h"
+#include "window/settings_store.h"
 #include "window/window_controller.h"
+#include "window/window_memory.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
@@ -30,19 +33,26 @@ class QTimer;
 
 namespace tavrin {
 
+class PortWatch;
+
 // Everything the window takes from outside itself. Tests replace any part;
 // DefaultDialogServices() gives the real ones.
 struct DialogServices {
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Clock> clock;
-    // The open-file dialog: returns the chosen file's path, empty when cancelled.
-    std::function<QString(QWidget* owner, const QString& filter)> chooseImageFile;
+    // The open-file dialog, opening in `folder`: returns the chosen file's
+    // path, empty when cancelled.
+    std::function<QString(QWidget* owner, const QString& filter, const QString& folder)> chooseImageFile;
     // A modal message box owned by `owner` with the application's name as caption.
     // `detail`, when not empty, is shown under the text.
     std::function<MessageAnswer(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail)>
         showMessage;
-    // Ports found on this machine, added to "COM1" ... "COM8".
+    // Ports found on this machine, added to "COM1" ... "COM8"; scanned
+    // again every second on a thread of its own while the window is open.
     std::function<std::vector<PortInfo>()> listPorts;
+    // Where the window remembers its port, image, folder and place between
+    // runs; none: nothing is remembered (tests that do not test it).
+    std::unique_ptr<SettingsStore> settings;
     // The system's warning sound: a close refused while busy.
     std::function<void()> beep;
     // Each download and test goes into the station's records (the history
@@ -91,6 +101,14 @@ private:
     void CreateControls();
     void FillPortList();
     QPushButton* Button(Control control) const;
+    // The port list: the machine's ports as they come and go, the
+    // operator's pick, and the list drawn again from the model.
+    void OnPortsChanged(const std::vector<PortInfo>& ports);
+    void OnPortPicked(int index);
+    void ShowPorts();
+    // The window where it was left, and what it remembers written back.
+    void PlaceWindow();
+    void SaveMemory();
 
     // WindowView
     void post(std::function<void()> change) override;
@@ -108,6 +126,8 @@ private:
     void drawProgressText(bool visible, const std::string& text) override;
     void markProgressBar(BarMark mark) override;
     void runCountdown(bool on) override;
+    void runStarted(const std::string& port) override;
+    void runEnded() override;
 
     DialogServices m_services;
     QIcon m_hIcon;
@@ -124,6 +144,10 @@ private:
     QAction* m_pAboutAction = nullptr;
     // Redraws the bar's text while the time left counts down.
     QTimer* m_pCountdown = nullptr;
+
+    PortChoices m_ports{DevicePathExists};
+    std::unique_ptr<PortWatch> m_pPortWatch;
+    std::unique_ptr<WindowMemory> m_pMemory;
 
     // Before the controller, which reports to them until it goes.
     std::unique_ptr<WindowRecords> m_pRecords;

@@ -15,6 +15,8 @@
 #include "winapp/message_box_windows.h"
 #include "winapp/minimum_size_windows.h"
 #include "winapp/path_box_windows.h"
+#include "winapp/port_arrivals_windows.h"
+#include "winapp/port_list_box_windows.h"
 #include "winapp/progress_bar_windows.h"
 #include "winapp/resource.h"
 #include "winapp/taskbar_progress_windows.h"
@@ -42,7 +44,7 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-std::wstring ChooseImageFileWithDialog(HWND owner, const std::wstring& filter) {
+std::wstring ChooseImageFileWithDialog(HWND owner, const std::wstring& filter, const std::wstring& folder) {
     wchar_t file[32768] = {};
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -50,6 +52,7 @@ std::wstring ChooseImageFileWithDialog(HWND owner, const std::wstring& filter) {
     dialog.lpstrFilter = filter.c_str();
     dialog.lpstrFile = file;
     dialog.nMaxFile = static_cast<DWORD>(std::size(file));
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     // One image at a time: the window loads one.
     dialog.Flags = OFN_EXPLORER | OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     return ::GetOpenFileNameW(&dialog) ? std::wstring(file) : std::wstring();
@@ -59,6 +62,14 @@ void Beep() { ::MessageBeep(MB_ICONWARNING); }
 
 std::vector<PortInfo> NoMachinePorts() { return {}; }
 
+ScreenRect RectOf(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+std::wstring UserHome() {
+    wchar_t home[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", home, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(home, length) : std::wstring();
+}
+
 }  // namespace
 
 CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)) {
@@ -66,6 +77,7 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
     if (!m_services.showMessage) m_services.showMessage = ShowMessageBox;
     if (!m_services.listPorts) m_services.listPorts = NoMachinePorts;
     if (!m_services.beep) m_services.beep = Beep;
+    m_pMemory = std::make_unique<WindowMemory>(std::move(m_services.settings));
     m_hIcon = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
     m_hSmallIcon = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
@@ -142,6 +154,10 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+            if (HIWORD(wParam) == CBN_SELCHANGE && LOWORD(wParam) == IDC_PORT) OnPortPicked();
+            return TRUE;
+        case WM_DEVICECHANGE:
+            if (PortsMayHaveChanged(wParam, lParam)) OnPortsChanged(m_services.listPorts());
             return TRUE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == IDM_ABOUTBOX || (wParam & 0xFFF0) == IDM_HISTORY) {
@@ -205,17 +221,52 @@ void CtavrinDlg::OnInitDialog() {
     m_nTaskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
     m_pTaskbar = std::make_unique<TaskbarProgress>(m_hWnd);
     ::DragAcceptFiles(m_hWnd, TRUE);
-    PlaceAtFirstStart(m_hWnd);
-    FillPortList();
+    m_ports.update(m_services.listPorts());
     m_pController->Initialise();
+    m_pMemory->Restore(m_ports, *m_pController);
+    FillPortList();
+    PlaceWindow();
 }
 
 void CtavrinDlg::FillPortList() {
+    // Text the operator is typing stays in the field while the list changes.
     const HWND list = Item(IDC_PORT);
-    ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (const std::string& name : PortListItems(m_services.listPorts()))
-        ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
-    ::SendMessageW(list, CB_SETCURSEL, 0, 0);
+    const LRESULT current = ::SendMessageW(list, CB_GETCURSEL, 0, 0);
+    const std::wstring typed = WindowText(list);
+    ShowPortChoices(list, m_ports);
+    if (current == CB_ERR && !typed.empty()) ::SetWindowTextW(list, typed.c_str());
+}
+
+void CtavrinDlg::OnPortsChanged(const std::vector<PortInfo>& ports) {
+    if (m_ports.update(ports)) FillPortList();
+}
+
+void CtavrinDlg::OnPortPicked() {
+    // A combo box cannot grey out the console: picked, the model's choice shows again.
+    const HWND list = Item(IDC_PORT);
+    const std::optional<std::size_t> index =
+        PortChoiceAt(list, static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0)));
+    if (!index || !m_ports.select(*index)) ShowPortSelection(list, m_ports);
+}
+
+void CtavrinDlg::PlaceWindow() { PlaceAtStart(m_hWnd, m_pMemory->remembered().place); }
+
+void CtavrinDlg::SaveMemory() {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    std::optional<WindowPlace> place;
+    if (::GetWindowPlacement(m_hWnd, &placement))
+        place = WindowPlace{RectOf(placement.rcNormalPosition), placement.showCmd == SW_SHOWMAXIMIZED};
+    m_pMemory->Save(m_ports, m_pController->imagePath(), place);
+}
+
+void CtavrinDlg::runStarted(const std::string& port) {
+    HoldPortsForRun(m_ports, port);
+    SaveMemory();
+}
+
+void CtavrinDlg::runEnded() {
+    if (m_ports.release()) FillPortList();
 }
 
 void CtavrinDlg::OnSysCommand(UINT id) {
@@ -253,6 +304,7 @@ void CtavrinDlg::OnPaint() {
 
 void CtavrinDlg::Close(int result) {
     if (!m_pController->MayClose()) return;
+    SaveMemory();
     m_bClosed = true;
     m_nResult = result;
     ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the loop that waits for the close
@@ -315,21 +367,7 @@ void CtavrinDlg::showImage(const std::string& path, const std::string& product) 
     ::SetWindowTextW(Item(IDC_PRODUCT), Wide(product).c_str());
 }
 
-std::optional<std::string> CtavrinDlg::selectedPortText() {
-    // The port is a list item; text typed into the field that names no item
-    // is not a port (the list's own search ignores case: the item must match
-    // exactly).
-    const HWND list = Item(IDC_PORT);
-    const std::wstring typed = WindowText(list);
-    const LRESULT index = ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                         reinterpret_cast<LPARAM>(typed.c_str()));
-    if (index == CB_ERR) return std::nullopt;
-    std::wstring item(static_cast<std::size_t>(::SendMessageW(list, CB_GETLBTEXTLEN, index, 0)) + 1, L'\0');
-    item.resize(static_cast<std::size_t>(
-        ::SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(item.data()))));
-    if (item != typed) return std::nullopt;
-    return Utf8(item);
-}
+std::optional<std::string> CtavrinDlg::selectedPortText() { return m_ports.portFor(Utf8(WindowText(Item(IDC_PORT)))); }
 
 MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
     return m_services.showMessage(m_hWnd, text, buttons, detail);
@@ -342,11 +380,14 @@ std::string CtavrinDlg::chooseImageFile() {
     std::wstring filter = LoadText(IDS_IMAGE_FILTER);
     std::replace(filter.begin(), filter.end(), L'|', L'\0');
     filter.push_back(L'\0');
-    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter);
+    const std::wstring folder = Wide(m_pMemory->FolderToOpen(Utf8(UserHome())));
+    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter, folder);
     if (chosen.empty()) return {};
     wchar_t full[32768];
     const DWORD length = ::GetFullPathNameW(chosen.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-    return Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
+    const std::string path = Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
+    m_pMemory->FileChosen(path);
+    return path;
 }
 
 void CtavrinDlg::focusControl(Control control) {

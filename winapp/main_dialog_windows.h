@@ -19,8 +19,11 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
+#include "window/port_choices.h"
+#include "window/settings_store.h"
 #include "window/taskbar_mirror.h"
 #include "window/window_controller.h"
+#include "window/window_memory.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
@@ -38,15 +41,19 @@ struct DialogServices {
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Clock> clock;
     // The open-file dialog: `filter` is the Win32 filter (pairs of
-    // NUL-ended texts, ended by an empty one); returns the chosen file's
-    // path, empty when cancelled.
-    std::function<std::wstring(HWND owner, const std::wstring& filter)> chooseImageFile;
+    // NUL-ended texts, ended by an empty one), opening in `folder`; returns
+    // the chosen file's path, empty when cancelled.
+    std::function<std::wstring(HWND owner, const std::wstring& filter, const std::wstring& folder)> chooseImageFile;
     // A modal message box owned by `owner` with the application's name as
     // caption; `detail`, when not empty, is shown under the text.
     std::function<MessageAnswer(HWND owner, const std::string& text, MessageButtons buttons, const std::string& detail)>
         showMessage;
-    // Ports found on this machine, added to "COM1" ... "COM8".
+    // Ports found on this machine, added to "COM1" ... "COM8"; scanned
+    // again when Windows says devices came or went.
     std::function<std::vector<PortInfo>()> listPorts;
+    // Where the window remembers its port, image, folder and place between
+    // runs; none: nothing is remembered.
+    std::unique_ptr<SettingsStore> settings;
     // The system's warning sound: a close refused while busy.
     std::function<void()> beep;
     // Each download and test goes into the station's records (the history
@@ -107,6 +114,13 @@ private:
     // A file dropped on the window opens as Open's would; anything else is refused.
     void OnDropFiles(HDROP drop);
     void ShowOnTaskbar(const TaskbarShown& shown);
+    // The port list: the machine's ports as they come and go, the
+    // operator's pick; the window where it was left, and what it remembers
+    // written back.
+    void OnPortsChanged(const std::vector<PortInfo>& ports);
+    void OnPortPicked();
+    void PlaceWindow();
+    void SaveMemory();
 
     // WindowView
     void post(std::function<void()> change) override;
@@ -126,6 +140,8 @@ private:
     void drawProgressText(bool visible, const std::string& text) override;
     void markProgressBar(BarMark mark) override;
     void runCountdown(bool on) override;
+    void runStarted(const std::string& port) override;
+    void runEnded() override;
 
     DialogServices m_services;
     HWND m_hWnd = nullptr;
@@ -144,6 +160,8 @@ private:
     UINT m_nTaskbarButtonCreated = 0;
     TaskbarMirror m_taskbarMirror;
     std::unique_ptr<TaskbarProgress> m_pTaskbar;
+    PortChoices m_ports{DevicePathExists};
+    std::unique_ptr<WindowMemory> m_pMemory;
     // Before the controller, which reports to them until it goes.
     std::unique_ptr<WindowRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;

@@ -7,6 +7,7 @@
 
 #include "serial/port_list.h"
 #include "serial/system_serial_port.h"
+#include "winapp/ini_settings_store_windows.h"
 #include "winapp/main_dialog_windows.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -15,6 +16,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     services.clock = std::make_unique<tavrin::SteadyClock>();
     services.listPorts = tavrin::ListPorts;
     services.keepRecords = true;
+    if (std::wstring file = tavrin::IniSettingsStore::DefaultFile(); !file.empty())
+        services.settings = std::make_unique<tavrin::IniSettingsStore>(std::move(file));
     tavrin::CtavrinDlg dialog(std::move(services));
     dialog.DoModal();
     return 0;

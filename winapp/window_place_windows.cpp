@@ -32,10 +32,10 @@ std::vector<ScreenRect> ScreenWorkAreas() {
     return areas;
 }
 
-void PlaceAtFirstStart(HWND window) {
+void PlaceAtStart(HWND window, const std::optional<WindowPlace>& remembered) {
     RECT frame{};
     if (!::GetWindowRect(window, &frame)) return;
-    const ScreenRect place = WindowFrameAtStart(std::nullopt, frame.right - frame.left, frame.bottom - frame.top,
+    const ScreenRect place = WindowFrameAtStart(remembered, frame.right - frame.left, frame.bottom - frame.top,
                                                 ScreenWorkAreas());
     ::SetWindowPos(window, nullptr, place.x, place.y, place.width, place.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -104,6 +104,7 @@ void WindowController::OnBnClickedDownload() {
     state_ = WindowState::Busy;
     runKind_ = RunKind::Download;
     view_.markProgressBar(BarMark::None);
+    view_.runStarted(*port);
     progress_.beginStart(plan);
     progress_.follow(plan, *engine_);
     view_.runCountdown(true);
@@ -144,6 +145,7 @@ void WindowController::OnBnClickedTest() {
     state_ = WindowState::Busy;
     runKind_ = RunKind::Test;
     view_.markProgressBar(BarMark::None);
+    view_.runStarted(*port);
 }
 
 void WindowController::statusText(const std::string& text) {
@@ -174,6 +176,7 @@ void WindowController::OnEnded(const RunEnd& end) {
     ShowEnded(end);
     // Busy until a failure's box is answered.
     if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) ShowEnd(end);
+    view_.runEnded();
     ShowIdle();
 }
 

@@ -56,6 +56,12 @@ public:
     // While on, the view calls WindowController::OnCountdownTick a few times
     // a second, so the time left counts down through the long waits.
     virtual void runCountdown(bool on) = 0;
+
+    // A download or test started on `port`: the port list holds still and
+    // what the window remembers is saved. It ended: the list follows the
+    // machine's ports again.
+    virtual void runStarted(const std::string& port) = 0;
+    virtual void runEnded() = 0;
 };
 
 }  // namespace tavrin

@@ -71,8 +71,11 @@ struct PtyRig {
         else
             services.clock = std::make_unique<VirtualClock>();
         user.install(services);
+        // An adapter the scan found, pulled out before the start.
+        services.listPorts = [] { return std::vector<PortInfo>{{kPulledPort, kPulledPort, {}, {}}}; };
         window = std::make_unique<CtavrinDlg>(std::move(services));
     }
+    static constexpr const char* kPulledPort = "/dev/tavrin-no-such-port";
     ScriptedUser user;
     std::unique_ptr<CtavrinDlg> window;
 };
@@ -217,7 +220,7 @@ void DownloadTest::portThatCannotOpenLeavesTheWindowIdle_data() {
     QTest::newRow("Download, typed name of no item") << "download" << "COM9" << true << "No port is selected.";
     QTest::newRow("Download, no device behind the name")
         << "download" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: No such file or directory";
-    QTest::newRow("Test, typed name of no item") << "test" << "/dev/null" << true << "No port is selected.";
+    QTest::newRow("Test, typed path to no serial port") << "test" << "/dev/null" << true << "/dev/null: not a serial port";
     QTest::newRow("Test, no device behind the name")
         << "test" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: No such file or directory";
 }

@@ -21,6 +21,10 @@
 using namespace tavrin;
 using namespace tavrin::apptest;
 
+namespace {
+const char* const kAdapterById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+}  // namespace
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -35,8 +39,8 @@ private slots:
     void focusStartsOnOpenAndTabSkipsTheDisabledDownload();
     void portListMergesMachinePortsSortedWithFirstSelected_data();
     void portListMergesMachinePortsSortedWithFirstSelected();
-    void onlyTextNamingAListItemIsAPort_data();
-    void onlyTextNamingAListItemIsAPort();
+    void typedTextIsAPortWhenItNamesOne_data();
+    void typedTextIsAPortWhenItNamesOne();
     void enterInThePortFieldAddsNoItem();
     void imageFilterBecomesQtFilter_data();
     void imageFilterBecomesQtFilter();
@@ -198,7 +202,9 @@ void MainWindowTest::focusStartsOnOpenAndTabSkipsTheDisabledDownload() {
 void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected_data() {
     QTest::addColumn<QStringList>("machine");
     QTest::addColumn<QStringList>("items");
-    const QStringList com{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"};
+    QStringList com;
+    for (int i = 1; i <= 8; ++i)
+        com << QStringLiteral("COM%1 (/dev/ttyS%2)").arg(i).arg(i - 1);
     QTest::newRow("no adapters") << QStringList{} << com;
     QTest::newRow("adapters sort before COM, duplicates once")
         << QStringList{"/dev/ttyUSB0", "COM3", "/dev/ttyACM0"} << (QStringList{"/dev/ttyACM0", "/dev/ttyUSB0"} + com);
@@ -210,7 +216,7 @@ void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected() {
     FakeRig rig([machine] {
         std::vector<PortInfo> ports;
         for (const QString& name : machine)
-            ports.push_back({name.toStdString(), name.toStdString(), {}, {}});
+            ports.push_back({name.toStdString(), DevicePathForPortName(name.toStdString()), {}, {}});
         return ports;
     });
     QComboBox* list = rig.controls().port;
@@ -219,27 +225,39 @@ void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected() {
         shown << list->itemText(i);
     QCOMPARE(shown, items);
     QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>(items.first().toStdString()));
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>(items.first().section(' ', 0, 0).toStdString()));
 }
 
-void MainWindowTest::onlyTextNamingAListItemIsAPort_data() {
+void MainWindowTest::typedTextIsAPortWhenItNamesOne_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("port");  // empty: no port
-    QTest::newRow("an item's text") << "COM3" << "COM3";
+    QTest::newRow("an item's name") << "COM3" << "COM3";
+    QTest::newRow("an item's label") << "COM3 (/dev/ttyS2)" << "COM3";
     QTest::newRow("no such item") << "COM9" << "";
     QTest::newRow("part of an item") << "COM" << "";
-    QTest::newRow("other case") << "com3" << "";
+    QTest::newRow("other case") << "com3" << "COM3";
     QTest::newRow("empty field") << "" << "";
+    QTest::newRow("an adapter's label") << QString::fromUtf8("/dev/ttyUSB0 \u2014 FT232R USB UART") << "/dev/ttyUSB0";
+    QTest::newRow("an adapter's by-id path") << QString::fromLatin1(kAdapterById) << "/dev/ttyUSB0";
+    QTest::newRow("a device path that exists") << "/dev/null" << "/dev/null";
+    QTest::newRow("a path to nothing") << "/dev/tavrin-no-such-port" << "";
+    QTest::newRow("a relative path") << "null" << "";
 }
 
-void MainWindowTest::onlyTextNamingAListItemIsAPort() {
+void MainWindowTest::typedTextIsAPortWhenItNamesOne() {
     QFETCH(QString, typed);
     QFETCH(QString, port);
-    FakeRig rig;
+    FakeRig rig([] {
+        return std::vector<PortInfo>{{"/dev/ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", "", kAdapterById}};
+    });
     QComboBox* list = rig.controls().port;
-    list->setCurrentIndex(1);  // COM2 was picked before the typing
+    list->setCurrentIndex(1);  // another port was picked before the typing
     list->lineEdit()->selectAll();
-    QTest::keyClicks(list->lineEdit(), typed);
+    // The keyboard of the test types ASCII only.
+    if (typed.toLatin1() == typed.toUtf8())
+        QTest::keyClicks(list->lineEdit(), typed);
+    else
+        list->setEditText(typed);
     if (typed.isEmpty())
         QTest::keyClick(list->lineEdit(), Qt::Key_Backspace);
     const std::optional<std::string> selected = rig.window->selectedPort();

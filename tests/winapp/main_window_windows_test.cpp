@@ -105,15 +105,28 @@ TEST(WindowsMainWindow, ResourcesCarryTheStringsTheCodeLoads) {
 }
 
 TEST(WindowsMainWindow, PortListHasComOneToEightAndTheMachinesPortsSorted) {
-    WindowRig rig({{"COM12", "", "USB Serial", ""}, {"COM3", "", "", ""}});
-    EXPECT_EQ(rig.portItems(), (std::vector<std::string>{"COM1", "COM12", "COM2", "COM3", "COM4", "COM5", "COM6",
-                                                         "COM7", "COM8"}));
+    WindowRig rig({{"COM12", "\\\\.\\COM12", "USB Serial", ""}, {"COM3", "\\\\.\\COM3", "", ""}});
+    EXPECT_EQ(rig.portItems(), (std::vector<std::string>{"COM1", "COM12 \u2014 USB Serial", "COM2", "COM3", "COM4",
+                                                         "COM5", "COM6", "COM7", "COM8"}));
     EXPECT_EQ(rig.text(IDC_PORT), "COM1");
     EXPECT_EQ(rig.window->selectedPort(), "COM1");
-    rig.typePort("com1");  // the item's name in other letters is no item
-    EXPECT_EQ(rig.window->selectedPort(), std::nullopt);
-    rig.typePort("COM12");
-    EXPECT_EQ(rig.window->selectedPort(), "COM12");
+    const struct {
+        const char* typed;
+        std::optional<std::string> port;
+    } typedCases[] = {
+        {"COM12", "COM12"},
+        {"com12", "COM12"},  // a name in other letters
+        {"COM12 \u2014 USB Serial", "COM12"},
+        {"\\\\.\\COM12", "COM12"},
+        {"COM9", std::nullopt},
+        {"COM", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : typedCases) {
+        SCOPED_TRACE(c.typed);
+        rig.typePort(c.typed);
+        EXPECT_EQ(rig.window->selectedPort(), c.port);
+    }
 }
 
 TEST(WindowsMainWindow, OpenLoadsAnImageAndShowsItsPathAndProduct) {

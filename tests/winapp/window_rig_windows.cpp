@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dbt.h>
+
 #include <thread>
 
 #include "engine/message_texts.h"
@@ -13,7 +15,9 @@
 namespace tavrin::wintest {
 
 void ScriptedUser::install(DialogServices& services, DWORD windowThread) {
-    services.chooseImageFile = [this](HWND, const std::wstring& filter) { return nextFile(filter); };
+    services.chooseImageFile = [this](HWND, const std::wstring& filter, const std::wstring&) {
+        return nextFile(filter);
+    };
     services.showMessage = [this, windowThread](HWND owner, const std::string& text, MessageButtons buttons,
                                                 const std::string& detail) {
         const bool owned = ::GetCurrentThreadId() == windowThread && owner && ::IsWindow(owner);
@@ -23,7 +27,8 @@ void ScriptedUser::install(DialogServices& services, DWORD windowThread) {
     services.beep = [this] { beep(); };
 }
 
-WindowRig::WindowRig(std::vector<PortInfo> machinePorts) {
+WindowRig::WindowRig(std::vector<PortInfo> machinePorts, std::unique_ptr<SettingsStore> settings)
+    : machinePorts_(std::make_shared<std::vector<PortInfo>>(std::move(machinePorts))) {
     DialogServices services;
     auto fake = std::make_unique<testing::FakeSerialPort>(&time);
     port = fake.get();
@@ -31,7 +36,9 @@ WindowRig::WindowRig(std::vector<PortInfo> machinePorts) {
     auto gated = std::make_unique<testing::GatedClock>(time);
     clock = gated.get();
     services.clock = std::move(gated);
-    services.listPorts = [machinePorts] { return machinePorts; };
+    // Scanned on the window's thread only (at start and at WM_DEVICECHANGE).
+    services.listPorts = [ports = machinePorts_] { return *ports; };
+    services.settings = std::move(settings);
     user.install(services, ::GetCurrentThreadId());
     window = std::make_unique<CtavrinDlg>(std::move(services));
     EXPECT_TRUE(window->Create()) << "no window: is there a display (DISPLAY)?";
@@ -67,9 +74,20 @@ std::vector<std::string> WindowRig::portItems() const {
 void WindowRig::selectPort(const std::string& name) {
     const HWND list = item(IDC_PORT);
     const std::wstring wide = Wide(name);
-    LRESULT index = ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
-    if (index == CB_ERR) index = ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    const LRESULT index =
+        ::SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index == CB_ERR) {
+        typePort(name);
+        return;
+    }
+    // As a pick from the list: the dialog hears of it.
     ::SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(IDC_PORT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+void WindowRig::changeMachinePorts(std::vector<PortInfo> ports) {
+    *machinePorts_ = std::move(ports);
+    ::SendMessageW(hwnd(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
 }
 
 void WindowRig::typePort(const std::string& text) {

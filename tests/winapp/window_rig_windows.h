@@ -30,9 +30,9 @@ public:
 };
 
 // The window, made and shown, with a fake port (any name opens) and gated
-// virtual time behind it.
+// virtual time behind it. Without `settings` it remembers nothing.
 struct WindowRig {
-    explicit WindowRig(std::vector<PortInfo> machinePorts = {});
+    explicit WindowRig(std::vector<PortInfo> machinePorts = {}, std::unique_ptr<SettingsStore> settings = {});
     ~WindowRig();
 
     HWND hwnd() const { return window->GetSafeHwnd(); }
@@ -47,6 +47,9 @@ struct WindowRig {
     void selectPort(const std::string& name);
     // Puts `text` in the port list's field as typed, selecting no item.
     void typePort(const std::string& text);
+    // The machine's ports change, and Windows says so as it does when a
+    // device is plugged in or pulled out.
+    void changeMachinePorts(std::vector<PortInfo> ports);
 
     // "Download" on an enabled Download button; Quit, the port list and Open enabled.
     bool idle() const;
@@ -72,6 +75,7 @@ struct WindowRig {
     std::unique_ptr<CtavrinDlg> window;
 
 private:
+    std::shared_ptr<std::vector<PortInfo>> machinePorts_;
     std::vector<std::unique_ptr<testing::TempImageFile>> files_;
 };
 

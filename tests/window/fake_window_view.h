@@ -88,6 +88,10 @@ public:
     void runCountdown(bool on) override { countdown_ = on; }
     void markProgressBar(BarMark mark) override { barMark_ = mark; }
     BarMark barMark() const { return barMark_; }
+    void runStarted(const std::string& port) override { runs_.push_back("started " + port); }
+    void runEnded() override { runs_.push_back("ended"); }
+    // "started PORT" and "ended", as the controller told them.
+    const std::vector<std::string>& runs() const { return runs_; }
 
 private:
     // Runs what other threads queued; true when anything ran.
@@ -114,6 +118,7 @@ private:
     int downloadFocused_ = 0;
     std::optional<Control> focused_;
     int questionsClosed_ = 0;
+    std::vector<std::string> runs_;
 };
 
 }  // namespace tavrin::testing

@@ -10,6 +10,7 @@
 
 #include "support/image_builder.h"
 #include "window/remembered_window.h"
+#include "window/window_memory.h"
 
 namespace tavrin {
 namespace {
@@ -106,6 +107,44 @@ TEST(RememberedWindow, TheWindowOpensWhereItWasLeftWhenAScreenShowsIt) {
         {"no screens known", std::nullopt, {}, {0, 0, 400, 250}},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowFrameAtStart(c.remembered, 400, 250, c.areas), c.frame) << c.name;
+}
+
+// What is written back: the port by its adapter's identity, the image
+// loaded, and the folder the file dialog was last left in, even when the
+// file chosen there did not load.
+TEST(WindowMemory, SavesThePortTheLoadedImageAndTheLastFolder) {
+    const PortInfo adapter{"/dev/ttyUSB0", "/dev/ttyUSB0", "FT232R", "", "/dev/serial/by-id/usb-FTDI_A1-if00-port0"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> chosen;  // files the dialog gave, in order
+        std::string loaded;               // the image loaded at the save
+        std::string image, folder;        // what is saved
+    };
+    const Case cases[] = {
+        {"nothing opened", {}, "", "", "/old"},
+        {"an image opened", {"/fw/a.zpr"}, "/fw/a.zpr", "/fw/a.zpr", "/fw"},
+        {"a later file that did not load", {"/fw/a.zpr", "/bad/b.zpr"}, "/fw/a.zpr", "/fw/a.zpr", "/bad"},
+        {"the image remembered, reloaded", {}, "/old/last.zpr", "/old/last.zpr", "/old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<MapStore>();
+        MapStore& store = *owned;
+        store.values = {{"port", "COM3"}, {"folder", "/old"}, {"image", "/old/last.zpr"}};
+        WindowMemory memory(std::move(owned));
+        PortChoices ports([](const std::string&) { return false; });
+        ports.update({adapter});
+        for (const std::string& file : c.chosen) memory.FileChosen(file);
+        // COM2 picked in the list, the adapter's path typed: the run's port is remembered.
+        ASSERT_TRUE(ports.select(2));
+        ASSERT_EQ(ports.items()[2].port.name, "COM2");
+        HoldPortsForRun(ports, "/dev/ttyUSB0");
+        memory.Save(ports, c.loaded, std::nullopt);
+        EXPECT_EQ(store.values["port"], adapter.byIdPath);
+        EXPECT_EQ(store.values["image"], c.image);
+        EXPECT_EQ(store.values["folder"], c.folder);
+        EXPECT_EQ(store.values.count("frame"), 0u) << "no place known, none written";
+    }
 }
 
 }  // namespace

@@ -176,6 +176,7 @@ TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
         const std::string barBefore = rig.view.barText();
         const int positionBefore = rig.view.barPosition();
         const std::size_t writesBefore = rig.port.writes().size();
+        const std::vector<std::string> runsBefore = rig.view.runs();
 
         c.fault(rig);
         // The start is still under way while its box is up: the window may
@@ -196,6 +197,7 @@ TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
         EXPECT_TRUE(rig.view.idle());
         EXPECT_FALSE(rig.controller.engine().IsBusy());
         EXPECT_EQ(rig.port.writes().size(), writesBefore);
+        EXPECT_EQ(rig.view.runs(), runsBefore) << "a refused start neither holds the port list nor saves";
         EXPECT_TRUE(rig.controller.MayClose());
     }
 }
@@ -284,6 +286,8 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     EXPECT_EQ(rig.view.downloadFocused(), 1);
     // A "STOP?" still open when the download ends goes away with it.
     EXPECT_GE(rig.view.questionsClosed(), 1);
+    // The port list held from the start to the end, the failure's box included.
+    EXPECT_EQ(rig.view.runs(), (std::vector<std::string>{"started COM1", "ended"}));
     EXPECT_TRUE(rig.controller.MayClose());
 
     EXPECT_EQ(rig.view.status().rfind(c.status, 0), 0u) << rig.view.status();
@@ -395,6 +399,8 @@ TEST(WindowController, TestSendsWithoutTouchingTheBarOrTheButtons) {
     EXPECT_EQ(rig.view.barText(), "");
     EXPECT_FALSE(rig.view.enabled(Control::Download));
     EXPECT_EQ(rig.view.downloadFocused(), 0);
+    ASSERT_TRUE(rig.view.pumpUntil([&] { return rig.controller.state() == WindowState::Idle; }));
+    EXPECT_EQ(rig.view.runs(), (std::vector<std::string>{"started COM1", "ended"}));
 }
 
 }  // namespace

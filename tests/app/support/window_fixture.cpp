@@ -60,7 +60,7 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 }
 
 void ScriptedUser::install(DialogServices& services) {
-    services.chooseImageFile = [this](QWidget*, const QString& filter) { return nextFile(filter); };
+    services.chooseImageFile = [this](QWidget*, const QString& filter, const QString&) { return nextFile(filter); };
     services.showMessage = [this](QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail) {
         const bool windowThread = owner && QThread::currentThread() == owner->thread() &&
                                   owner->objectName() == QLatin1String(ids::kNameMainDialog);
@@ -92,7 +92,7 @@ bool Controls::busy() const {
            !open->isEnabled();
 }
 
-FakeRig::FakeRig(std::function<std::vector<PortInfo>()> machinePorts) {
+FakeRig::FakeRig(std::function<std::vector<PortInfo>()> machinePorts, std::unique_ptr<SettingsStore> settings) {
     DialogServices services;
     auto fakePort = std::make_unique<testing::FakeSerialPort>(&time);
     port = fakePort.get();
@@ -103,6 +103,7 @@ FakeRig::FakeRig(std::function<std::vector<PortInfo>()> machinePorts) {
     user.install(services);
     if (machinePorts)
         services.listPorts = std::move(machinePorts);
+    services.settings = std::move(settings);
     window = std::make_unique<CtavrinDlg>(std::move(services));
 }
 
@@ -112,8 +113,13 @@ FakeRig::~FakeRig() {
 }
 
 void SelectPort(QComboBox* ports, const QString& name) {
-    ports->addItem(name);
-    ports->setCurrentIndex(ports->findText(name));
+    const int index = ports->findText(name);
+    if (index >= 0) {
+        ports->setCurrentIndex(index);
+        emit ports->activated(index);
+    } else {
+        ports->setEditText(name);
+    }
 }
 
 }  // namespace tavrin::apptest

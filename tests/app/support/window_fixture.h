@@ -68,9 +68,11 @@ struct Controls {
 };
 
 // A window with a fake port and gated virtual time behind it, and a scripted
-// user in front of it. The fake port accepts any port name.
+// user in front of it. The fake port accepts any port name. Without
+// `settings` the window remembers nothing.
 struct FakeRig {
-    explicit FakeRig(std::function<std::vector<PortInfo>()> machinePorts = {});
+    explicit FakeRig(std::function<std::vector<PortInfo>()> machinePorts = {},
+                     std::unique_ptr<SettingsStore> settings = {});
     ~FakeRig();
     VirtualClock time;
     ScriptedUser user;
@@ -80,7 +82,8 @@ struct FakeRig {
     Controls controls() const { return Controls(*window); }
 };
 
-// Adds `name` to the port list and selects it.
+// Selects the list's item `name`; a name the list lacks (a pty's path) is
+// typed into the field.
 void SelectPort(QComboBox* ports, const QString& name);
 
 }  // namespace tavrin::apptest

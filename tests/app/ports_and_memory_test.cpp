@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+// The window's port list following adapters that come and go in a scanned
+// tree of the test's own, held still while a download runs; and what the
+// window remembers across a restart, in a settings folder of the test's own.
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+
+#include "app/qt_settings_store.h"
+#include "app/support/window_fixture.h"
+
+using namespace tavrin;
+using namespace tavrin::apptest;
+using namespace std::chrono_literals;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kAdapter = QString::fromUtf8("/dev/ttyUSB0 \u2014 FT232R USB UART");
+const char* const kById = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+
+// $TAVRIN_PORT_SCAN_ROOT: sys/ laid out as the kernel does for a USB adapter,
+// dev/serial/by-id/ as udev links it.
+class ScanRoot {
+public:
+    explicit ScanRoot(fs::path root) : root_(std::move(root)) { clear(); }
+    void clear() {
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sys/class/tty");
+        fs::create_directories(root_ / "dev/serial/by-id");
+    }
+    void plugIn(const std::string& tty) {
+        const fs::path usb = root_ / "sys/devices/pci0000:00/usb1/1-1";
+        const fs::path ttyDir = usb / "1-1:1.0" / tty / "tty" / tty;
+        fs::create_directories(ttyDir);
+        QFile product(QString::fromStdString((usb / "product").string()));
+        if (product.open(QIODevice::WriteOnly))
+            product.write("FT232R USB UART\n");
+        fs::create_directory_symlink(fs::relative(usb / "1-1:1.0" / tty, ttyDir), ttyDir / "device");
+        fs::create_directory_symlink(fs::relative(ttyDir, root_ / "sys/class/tty"), root_ / "sys/class/tty" / tty);
+        fs::create_symlink("../../" + tty, root_ / "dev/serial/by-id" / kById);
+    }
+    void pullOut() { clear(); }
+
+private:
+    fs::path root_;
+};
+
+QStringList Items(const QComboBox& list) {
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i)
+        items << list.itemText(i);
+    return items;
+}
+
+void Pick(QComboBox* list, const QString& label) {
+    const int index = list->findText(label);
+    QVERIFY2(index >= 0, qPrintable(label));
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+// The real scan, as the program runs it.
+std::function<std::vector<PortInfo>()> MachinePorts() { return ListPorts; }
+
+std::unique_ptr<SettingsStore> Settings() { return std::make_unique<QtSettingsStore>(); }
+
+}  // namespace
+
+class PortsAndMemoryTest : public QObject {
+    Q_OBJECT
+public:
+    PortsAndMemoryTest(fs::path scanRoot, QString config) : scan_(std::move(scanRoot)), config_(std::move(config)) {}
+
+private slots:
+    void init();
+    void listFollowsAdaptersWhileIdleKeepingTheSelection();
+    void listHoldsStillWhileADownloadRuns();
+    void restartBringsBackPortImageFolderAndPlace();
+    void restartSkipsAnImageGoneOrDamagedWithoutABox_data();
+    void restartSkipsAnImageGoneOrDamagedWithoutABox();
+    void theConsoleIsNeverPreselected();
+
+private:
+    QString LoadImage(FakeRig& rig, const QString& name) {
+        const QString path = WriteFile(images_, name, BuildImage("PLAIN", {{0x08010000u, Pattern(300, 1)}}));
+        rig.user.chooseFiles({path});
+        QTest::mouseClick(rig.controls().open, Qt::LeftButton);
+        return path;
+    }
+
+    QByteArray ConfText() const {
+        QFile file(config_ + QStringLiteral("/tavrin/tavrin.conf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    ScanRoot scan_;
+    QString config_;
+    QTemporaryDir images_;
+};
+
+void PortsAndMemoryTest::init() {
+    scan_.clear();
+    QFile::remove(config_ + QStringLiteral("/tavrin/tavrin.conf"));
+}
+
+void PortsAndMemoryTest::listFollowsAdaptersWhileIdleKeepingTheSelection() {
+    FakeRig rig(MachinePorts());
+    QComboBox* list = rig.controls().port;
+    Pick(list, QStringLiteral("COM3 (/dev/ttyS2)"));
+
+    scan_.plugIn("ttyUSB0");
+    QTRY_VERIFY_WITH_TIMEOUT(Items(*list).contains(kAdapter), 5000);
+    QCOMPARE(list->currentText(), QStringLiteral("COM3 (/dev/ttyS2)"));
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("COM3"));
+
+    Pick(list, kAdapter);
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("/dev/ttyUSB0"));
+    scan_.pullOut();
+    QTRY_VERIFY_WITH_TIMEOUT(!Items(*list).contains(kAdapter), 5000);
+    QCOMPARE(list->count(), 8);
+    // The chosen port is gone: another is selected, never nothing.
+    QVERIFY(rig.window->selectedPort().has_value());
+}
+
+void PortsAndMemoryTest::listHoldsStillWhileADownloadRuns() {
+    FakeRig rig(MachinePorts());
+    const Controls c = rig.controls();
+    LoadImage(rig, QStringLiteral("held.zpr"));
+    Pick(c.port, QStringLiteral("COM2 (/dev/ttyS1)"));
+    rig.clock->hold(true);
+    QTest::mouseClick(c.download, Qt::LeftButton);
+    QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
+    QVERIFY(c.busy());
+
+    scan_.plugIn("ttyUSB0");
+    QTest::qWait(2500);  // more than two scans
+    QCOMPARE(Items(*c.port).size(), 8);
+    QCOMPARE(c.port->currentText(), QStringLiteral("COM2 (/dev/ttyS1)"));
+
+    rig.clock->hold(false);
+    rig.clock->release();
+    QTRY_VERIFY_WITH_TIMEOUT(c.idle(), 10000);
+    // What came meanwhile shows at the end, the port of the run still selected.
+    QTRY_VERIFY(Items(*c.port).contains(kAdapter));
+    QCOMPARE(c.port->currentText(), QStringLiteral("COM2 (/dev/ttyS1)"));
+}
+
+void PortsAndMemoryTest::restartBringsBackPortImageFolderAndPlace() {
+    scan_.plugIn("ttyUSB0");
+    QString image;
+    {
+        FakeRig rig(MachinePorts(), Settings());
+        image = LoadImage(rig, QStringLiteral("last.zpr"));
+        const Controls c = rig.controls();
+        Pick(c.port, kAdapter);
+        // Saved when a run starts: the Test that follows counts too.
+        QTest::mouseClick(c.test, Qt::LeftButton);
+        QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle && !rig.window->engine().IsBusy());
+        rig.window->show();
+        rig.window->move(140, 90);
+        QTRY_COMPARE(rig.window->pos(), QPoint(140, 90));
+        rig.window->close();
+    }
+    // The adapter comes back as another tty: it is still the one remembered.
+    scan_.pullOut();
+    scan_.plugIn("ttyUSB1");
+    FakeRig rig(MachinePorts(), Settings());
+    const Controls c = rig.controls();
+    QCOMPARE(c.port->currentText(), QString::fromUtf8("/dev/ttyUSB1 \u2014 FT232R USB UART"));
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("/dev/ttyUSB1"));
+    QCOMPARE(rig.window->imagePath(), image);
+    QCOMPARE(c.imagePath->text(), image);
+    QCOMPARE(c.product->text(), QStringLiteral("PLAIN"));
+    QVERIFY(c.download->isEnabled());
+    QVERIFY(rig.user.messages().isEmpty());
+    QCOMPARE(rig.window->pos(), QPoint(140, 90));
+    const QByteArray text = ConfText();
+    QVERIFY2(text.contains(QByteArray("folder=") + QFileInfo(image).absolutePath().toUtf8()), text.constData());
+}
+
+void PortsAndMemoryTest::restartSkipsAnImageGoneOrDamagedWithoutABox_data() {
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("gone") << true;
+    QTest::newRow("damaged") << false;
+}
+
+void PortsAndMemoryTest::restartSkipsAnImageGoneOrDamagedWithoutABox() {
+    QFETCH(bool, gone);
+    QString image;
+    {
+        FakeRig rig(MachinePorts(), Settings());
+        image = LoadImage(rig, QStringLiteral("spoilt.zpr"));
+        rig.window->show();
+        rig.window->close();
+    }
+    QVERIFY(ConfText().contains("spoilt.zpr"));
+    if (gone) {
+        QVERIFY(QFile::remove(image));
+    } else {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(40);
+        file.write("\xFF\xFF");
+    }
+    FakeRig rig(MachinePorts(), Settings());
+    const Controls c = rig.controls();
+    QCOMPARE(rig.user.messages(), QStringList());
+    QCOMPARE(rig.window->imagePath(), QString());
+    QCOMPARE(c.imagePath->text(), QString());
+    QVERIFY(!c.download->isEnabled());
+}
+
+void PortsAndMemoryTest::theConsoleIsNeverPreselected() {
+    // COM1 is the machine's console; it was remembered (a file edited by hand).
+    {
+        QtSettingsStore store;
+        store.setValue("port", "COM1");
+    }
+    FakeRig rig([] { return std::vector<PortInfo>{{"COM1", "/dev/ttyS0", "", "ttyS0"}}; }, Settings());
+    const Controls c = rig.controls();
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("COM2"));
+    QVERIFY(!c.port->currentText().startsWith(QStringLiteral("COM1")));
+}
+
+int main(int argc, char** argv) {
+    // The settings and the scanned ports are the test's own, named before
+    // anything in Qt starts: never the developer's.
+    QTemporaryDir config;
+    QTemporaryDir scanRoot;
+    if (!config.isValid() || !scanRoot.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("TAVRIN_PORT_SCAN_ROOT", QFile::encodeName(scanRoot.path()));
+    QApplication app(argc, argv);
+    PortsAndMemoryTest test(fs::path(QFile::encodeName(scanRoot.path()).toStdString()), config.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ports_and_memory_test.moc"

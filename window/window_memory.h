@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What both windows do with what they remember: at start the last port is
+// preferred in the port list and the last image opened again (without a
+// word when it is gone or damaged); the file dialog opens in the last
+// folder; when a run starts and at close the port, the image, the folder
+// and the window's place are written back.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "window/port_choices.h"
+#include "window/remembered_window.h"
+#include "window/settings_store.h"
+#include "window/window_controller.h"
+
+namespace tavrin {
+
+class WindowMemory {
+public:
+    // No store: nothing is read or written.
+    explicit WindowMemory(std::unique_ptr<SettingsStore> store);
+
+    const RememberedWindow& remembered() const { return remembered_; }
+
+    // At start, once the port list is filled and the controller initialised.
+    void Restore(PortChoices& ports, WindowController& controller);
+
+    // The folder the file dialog opens in, and the file it gave.
+    std::string FolderToOpen(const std::string& home) const;
+    void FileChosen(const std::string& path);
+
+    // The port selected, the image loaded (none: the folder stays) and the
+    // window's place where the window knows it.
+    void Save(const PortChoices& ports, const std::string& image, const std::optional<WindowPlace>& place);
+
+private:
+    std::unique_ptr<SettingsStore> store_;
+    RememberedWindow remembered_;
+};
+
+// A run started on `port`: the list's item of that name becomes the
+// selection (typed or picked, it is the port to remember) and the list holds
+// still until the run ends.
+void HoldPortsForRun(PortChoices& ports, const std::string& port);
+
+}  // namespace tavrin

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "one_port_command.h"
 #include "cli/console_display.h"
 #include "cli/json_event_window.h"
 #include "engine/download_engine.h"
@@ -25,24 +26,14 @@ using testcli::Event;
 using testcli::OfKind;
 
 // One port's download as the command runs it, its events written to a string.
-struct JsonRig {
-    VirtualClock time;
-    TickingClock clock{time, cli::kRefreshPeriod};  // the command's refreshes
-    FakeSerialPort port{&time};
-    std::ostringstream out, errors;
-    cli::ConsoleDisplay display{out, false, 1, errors};
+struct JsonRig : OnePortCommand {
     cli::JsonEventWindow window{display, clock, "COM3", "COM3"};
     DownloadEngine engine{window, port, clock};
     TempImageFile image;
     DownloadPlan plan;
 
     explicit JsonRig(const TestImageSpec& layout) : image(BuildTestImage(layout)) {
-        clock.onTick = [this] { window.refresh(); };
-        engine.Initialise();
-        const ImageLoad load = engine.LoadImageFile(image.path());
-        EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
-        plan = PlanDownload(load.header, load.familyMatch);
-        window.imageChecked(image.path(), load, plan, engine);
+        plan = CheckImageFor(window, engine, clock, image.path());
     }
 
     std::vector<Event> Run() {

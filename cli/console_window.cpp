@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/console_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/exit_codes.h"
@@ -11,15 +12,20 @@ namespace tavrin::cli {
 
 ConsoleWindow::ConsoleWindow(ConsoleDisplay& display, Clock& clock, std::size_t index, std::string label,
                              std::string portName)
-    : PortView(std::move(portName)), display_(display), clock_(clock), index_(index), label_(std::move(label)) {}
+    : PortView(std::move(portName)),
+      display_(display),
+      clock_(clock),
+      index_(index),
+      label_(std::move(label)),
+      bar_(clock) {}
 
 void ConsoleWindow::imageChecked(const std::string&, const ImageLoad& load, const DownloadPlan& plan,
                                  const DownloadEngine& engine) {
     // A refused image is said once for every port, by the command.
     if (load.status != LoadStatus::Loaded) return;
     std::lock_guard lock(mutex_);
-    plan_ = plan;
-    engine_ = &engine;
+    bar_.beginStart(plan);
+    bar_.follow(plan, engine);
     started_ = clock_.now();
     progressShown_ = true;  // elapsed time from the start, before any byte counts
 }
@@ -35,26 +41,27 @@ void ConsoleWindow::statusText(const std::string& text) {
 
 void ConsoleWindow::progress(const ProgressReport& report) {
     std::lock_guard lock(mutex_);
-    range_ = report.total;
-    position_ = report.sent;
+    bar_.report(report);
     progressShown_ = true;
     drawProgress();
 }
 
 void ConsoleWindow::refresh() {
     std::lock_guard lock(mutex_);
-    if (progressShown_ && display_.terminal()) drawProgress();
+    // The percent moves with time: off a terminal too, a line at each tenth.
+    if (progressShown_) drawProgress();
 }
 
 void ConsoleWindow::drawProgress() {
     const Clock::TimePoint now = clock_.now();
     const double elapsed = std::chrono::duration<double>(now - started_).count();
-    const double left = engine_ ? SecondsLeft(plan_, *engine_, now) : 0;
-    const std::uint32_t shown = position_ > range_ ? range_ : position_;
-    const int percent = PercentOf(shown, range_);
+    const int percent = bar_.percent();  // first: it brings the time left up to now
+    const std::uint32_t total = bar_.phaseTotal();
+    const std::uint32_t sent = std::min(bar_.phaseSent(), total);
     char text[160];
-    std::snprintf(text, sizeof text, "%3d%%  %u/%u bytes  %s elapsed  %s left", percent, shown, range_,
-                  MinutesAndSeconds(elapsed).c_str(), MinutesAndSeconds(left).c_str());
+    std::snprintf(text, sizeof text, "%3d%%  %s %u/%u bytes  %s elapsed  %s left", percent,
+                  progressPhaseName(bar_.phase()), sent, total, MinutesAndSeconds(elapsed).c_str(),
+                  MinutesAndSeconds(bar_.secondsLeft()).c_str());
     display_.progress(index_, labelled(text), percent / 10);
 }
 
@@ -80,6 +87,11 @@ void ConsoleWindow::ended(const RunEnd& end) {
     {
         std::lock_guard lock(mutex_);
         endTold_ = true;
+        // Only now may the line say 100 %; a run that ended otherwise stays
+        // where it stopped.
+        const bool complete = end.outcome == Outcome::Complete;
+        bar_.end(complete);
+        if (complete && progressShown_) drawProgress();
     }
     if (Failed(end)) tell(end);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The command line's side of the engine's reports: status texts become
-// lines, the progress a progress line with the time left, a failure's text
+// lines, the progress a progress line as the windows' bar counts it (the
+// percent of the whole run and the time left) with the phase and its bytes, a failure's text
 // and reason go to stderr. All of it goes through the display, each
 // line whole and under this port's label.
 
@@ -13,6 +14,7 @@
 #include "cli/console_display.h"
 #include "cli/port_view.h"
 #include "engine/clock.h"
+#include "engine/progress_bar_model.h"
 
 namespace tavrin::cli {
 
@@ -47,13 +49,10 @@ private:
     Clock& clock_;
     std::size_t index_;
     std::string label_;
-    const DownloadEngine* engine_ = nullptr;  // set while a download is followed
     std::mutex mutex_;  // the engine's worker and the command's thread both draw
-    DownloadPlan plan_;
+    ProgressBarModel bar_;  // the windows' bar: the percent and the time left
     Clock::TimePoint started_{};
     std::string lastStatus_;
-    std::uint32_t range_ = 0;
-    std::uint32_t position_ = 0;
     bool progressShown_ = false;
     bool endTold_ = false;  // the engine's end report came
 };

@@ -29,7 +29,7 @@ json textOrNull(const std::string& text) { return text.empty() ? json(nullptr) :
 }  // namespace
 
 JsonEventWindow::JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::string label, std::string portName)
-    : PortView(std::move(portName)), display_(display), clock_(clock), label_(std::move(label)) {}
+    : PortView(std::move(portName)), display_(display), clock_(clock), label_(std::move(label)), bar_(clock) {}
 
 void JsonEventWindow::emit(const char* kind, json fields, bool latestOnly) {
     json event = {{"event", kind}, {"port", label_}};
@@ -56,6 +56,8 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
     if (loaded) {
         plan_ = plan;
         engine_ = &engine;
+        bar_.beginStart(plan);
+        bar_.follow(plan, engine);
         event["product"] = DecodedProductText(load.product);  // GB18030 where it is not UTF-8
         event["product_hex"] = HexBytes(load.product);
         event["sequence"] = sequenceName(plan.sequence);
@@ -69,14 +71,17 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
 void JsonEventWindow::emitProgress(Clock::TimePoint now) {
     if (!engine_) return;
     const std::uint64_t total = imageBytes(plan_);
-    const bool pastBoot = plan_.sequence != EntrySequence::Boot || phase_ == ProgressPhase::Main;
-    const std::uint64_t sent = std::min<std::uint64_t>(total, (pastBoot ? plan_.bootLength : 0) + position_);
+    const bool pastBoot = plan_.sequence != EntrySequence::Boot || bar_.phase() == ProgressPhase::Main;
+    const std::uint64_t sent = std::min<std::uint64_t>(total, (pastBoot ? plan_.bootLength : 0) + bar_.phaseSent());
     lastProgress_ = now;
+    const int percent = bar_.percent();  // first: it brings the time left up to now
     emit("progress",
          {{"sent_bytes", sent},
           {"total_bytes", total},
           {"elapsed_seconds", seconds(std::chrono::duration<double>(now - started_).count())},
-          {"remaining_seconds", seconds(SecondsLeft(plan_, *engine_, now))}},
+          {"remaining_seconds", seconds(bar_.secondsLeft())},
+          {"percent", percent},
+          {"phase", progressPhaseName(bar_.phase())}},
          true);
 }
 
@@ -97,8 +102,7 @@ void JsonEventWindow::statusText(const std::string& text) {
 
 void JsonEventWindow::progress(const ProgressReport& report) {
     std::lock_guard lock(mutex_);
-    phase_ = report.phase;
-    position_ = report.sent;
+    bar_.report(report);
     emitProgress(clock_.now());
 }
 
@@ -106,6 +110,10 @@ void JsonEventWindow::report(const std::string& text) { display_.message(text); 
 
 void JsonEventWindow::finished(const RunEnd& end) {
     std::lock_guard lock(mutex_);
+    // A complete download's last progress event is its only one at 100 %.
+    const bool complete = end.outcome == Outcome::Complete;
+    bar_.end(complete);
+    if (complete) emitProgress(clock_.now());
     emit("end",
          {{"outcome", OutcomeName(end.outcome)},
           {"message", end.message},

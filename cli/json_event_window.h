@@ -3,7 +3,8 @@
 // `download --json`: the engine's reports as JSON events, one object per
 // line on stdout, each with its port: `start`, `status` (the status line as
 // the window shows it), `progress` (at each block and at least once a second
-// in between) and `end` (the outcome, its message and the exit code). The
+// in between, with the percent of the whole run as the windows' bar shows it
+// and the phase) and `end` (the outcome, its message and the exit code). The
 // README gives the schema.
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "cli/console_display.h"
 #include "cli/port_view.h"
 #include "engine/clock.h"
+#include "engine/progress_bar_model.h"
 
 namespace tavrin::cli {
 
@@ -57,10 +59,10 @@ private:
     Clock::TimePoint started_{};
     Clock::TimePoint lastProgress_{};
     std::string lastStatus_;
-    // The boot path's bar counts the boot section first, then starts again
-    // for the sections: the events count both in one total.
-    ProgressPhase phase_ = ProgressPhase::Boot;
-    std::uint32_t position_ = 0;
+    // The windows' bar: the percent of the whole run and the time left. Its
+    // phase's bytes count the boot section first, then start again for the
+    // sections: the events count both in one total.
+    ProgressBarModel bar_;
 };
 
 }  // namespace tavrin::cli

@@ -2,18 +2,25 @@
 #include "engine/progress_bar_model.h"
 
 #include <algorithm>
-#include <climits>
+#include <cmath>
 #include <optional>
 
 #include "engine/time_left.h"
 
 namespace tavrin {
 
+const char* progressPhaseName(ProgressPhase phase) { return phase == ProgressPhase::Boot ? "boot" : "main"; }
+
+void ProgressBarModel::report(const ProgressReport& report) { bytes_ = report; }
+
 void ProgressBarModel::beginStart(const DownloadPlan& plan) {
-    shown_ = {plan.downloadTotal, 0, true};
     plan_ = plan;
     engine_ = nullptr;
+    bytes_ = {plan.sequence == EntrySequence::Boot ? ProgressPhase::Boot : ProgressPhase::Main, 0, 0};
+    textVisible_ = true;
     counting_ = true;
+    complete_ = false;
+    left_ = plan.estimatedSeconds;
 }
 
 void ProgressBarModel::follow(const DownloadPlan& plan, const DownloadEngine& engine) {
@@ -22,26 +29,45 @@ void ProgressBarModel::follow(const DownloadPlan& plan, const DownloadEngine& en
 }
 
 void ProgressBarModel::end(bool complete) {
+    if (counting_) left();  // where the bar stops
     counting_ = false;
-    if (complete) shown_.position = shown_.range;
+    engine_ = nullptr;
+    if (complete) {
+        complete_ = true;
+        left_ = 0;
+    }
 }
 
-int ProgressBarModel::shift() const {
-    int shift = 0;
-    while ((shown_.range >> shift) > static_cast<std::uint32_t>(INT_MAX)) ++shift;
-    return shift;
+double ProgressBarModel::left() const {
+    if (counting_) {
+        const double now = engine_ ? SecondsLeft(plan_, *engine_, clock_.now()) : plan_.estimatedSeconds;
+        left_ = std::min(left_, now);
+    }
+    return left_;
 }
 
-int ProgressBarModel::barRange() const { return static_cast<int>(shown_.range >> shift()); }
+double ProgressBarModel::share() const {
+    if (complete_) return 1;
+    if (plan_.estimatedSeconds <= 0) return 0;
+    return std::clamp(1 - left() / plan_.estimatedSeconds, 0.0, 1.0);
+}
+
+int ProgressBarModel::percent() const {
+    if (complete_) return 100;
+    return std::min(99, int(std::floor(share() * 100)));
+}
 
 int ProgressBarModel::barPosition() const {
-    return static_cast<int>(std::min(shown_.position, shown_.range) >> shift());
+    if (complete_) return kBarRange;
+    return std::min(kBarRange - 1, int(std::floor(share() * kBarRange)));
 }
 
+double ProgressBarModel::secondsLeft() const { return counting_ ? left() : 0; }
+
 std::string ProgressBarModel::text() const {
-    std::optional<double> left;
-    if (counting_) left = engine_ ? SecondsLeft(plan_, *engine_, clock_.now()) : plan_.estimatedSeconds;
-    return ProgressBarText(shown_.position, shown_.range, left);
+    // The percent first: it brings the time left up to now.
+    const int shown = percent();
+    return ProgressBarText(shown, counting_ ? std::optional<double>(left_) : std::nullopt);
 }
 
 }  // namespace tavrin

@@ -26,11 +26,6 @@ double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock
     return std::max(0.0, SecondsRemaining(plan, s, blocksSent) - std::clamp(waited, 0.0, delay));
 }
 
-int PercentOf(std::uint32_t position, std::uint32_t range) {
-    if (range == 0) return 0;
-    return int(std::uint64_t(std::min(position, range)) * 100 / range);
-}
-
 std::string MinutesAndSeconds(double seconds) {
     const long s = seconds < 0 ? 0 : long(seconds + 0.5);
     char text[32];
@@ -38,8 +33,8 @@ std::string MinutesAndSeconds(double seconds) {
     return text;
 }
 
-std::string ProgressBarText(std::uint32_t position, std::uint32_t range, std::optional<double> secondsLeft) {
-    std::string text = std::to_string(PercentOf(position, range)) + "%";
+std::string ProgressBarText(int percent, std::optional<double> secondsLeft) {
+    std::string text = std::to_string(percent) + "%";
     if (secondsLeft) text += "  " + MinutesAndSeconds(*secondsLeft) + " left";
     return text;
 }

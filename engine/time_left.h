@@ -20,15 +20,11 @@ namespace tavrin {
 // the whole estimate before its worker has waited once.
 double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock::TimePoint now);
 
-// Whole percent of `range` that `position` is, rounded down; a position past
-// the range is the whole, an empty range 0.
-int PercentOf(std::uint32_t position, std::uint32_t range);
-
 // "m:ss", to the nearest second; a negative time is 0:00.
 std::string MinutesAndSeconds(double seconds);
 
 // The progress bar's text in both windows: "42%", and "42%  1:05 left" while
 // a download runs (`secondsLeft` given).
-std::string ProgressBarText(std::uint32_t position, std::uint32_t range, std::optional<double> secondsLeft);
+std::string ProgressBarText(int percent, std::optional<double> secondsLeft);
 
 }  // namespace tavrin

@@ -262,7 +262,8 @@ bool WindowController::MayClose() {
     return true;
 }
 
-void WindowController::OnCountdownTick() { DrawProgressText(); }
+// The bar follows time as its text does.
+void WindowController::OnCountdownTick() { DrawProgress(); }
 
 std::string WindowController::progressText() const {
     return progress_.textVisible() ? progress_.text() : std::string();

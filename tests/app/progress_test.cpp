@@ -3,6 +3,8 @@
 // "Download Complete!", started over at every start, and its text (percent
 // and time left) counting down through the long delays, in virtual time.
 
+#include <cmath>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -120,19 +122,26 @@ void ProgressTest::barStartsOverAndCountsDownThroughTheLongWait() {
     // still counts down as the download's time passes.
     QVERIFY(StepUntilDelay(rig, DelayBeforeState(state::kFirstBlock)));
     QTRY_COMPARE(c.status->text(), QStringLiteral("Start..."));
+    // The bar follows the same time: the share of the estimate behind.
+    const auto percentAt = [&](double left) { return int(std::floor((1 - left / plan.estimatedSeconds) * 100)); };
+    const auto shownAt = [&](double left) {
+        return QStringLiteral("%1%  ").arg(percentAt(left)) + TimeLeftText(left) + " left";
+    };
     const double atWait = SecondsRemaining(plan, state::kFirstBlock, 0);
-    QTRY_COMPARE(c.progress->text(), "0%  " + TimeLeftText(atWait) + " left");
+    QTRY_COMPARE(c.progress->text(), shownAt(atWait));
     rig.time.advance(7s);
-    QTRY_COMPARE(c.progress->text(), "0%  " + TimeLeftText(atWait - 7) + " left");
+    QTRY_COMPARE(c.progress->text(), shownAt(atWait - 7));
+    const int before = c.progress->value();
     rig.time.advance(5s);
-    QTRY_COMPARE(c.progress->text(), "0%  " + TimeLeftText(atWait - 12) + " left");
+    QTRY_COMPARE(c.progress->text(), shownAt(atWait - 12));
+    QVERIFY(c.progress->value() > before);
 
     // Cancelled: the bar stays, the time left goes.
     rig.user.answer(MessageAnswer::Ok);
     QTest::mouseClick(c.download, Qt::LeftButton);
     QTRY_VERIFY(c.idle());
-    QCOMPARE(c.progress->text(), QStringLiteral("0%"));
-    QCOMPARE(c.progress->value(), 0);
+    QCOMPARE(c.progress->text(), QStringLiteral("%1%").arg(percentAt(atWait - 12)));
+    QVERIFY(c.progress->value() > before && c.progress->value() < c.progress->maximum());
 }
 
 void ProgressTest::refusedStartLeavesTheBarAsItWas() {

@@ -21,8 +21,8 @@ class WindowOperationsTest : public QObject {
 private slots:
     void reportsFromAWorkerNeverWaitAndLandInOrder();
     void dataArrivedNeverWaitsForTheWindow();
-    void progressBarTakesTheWholeUnsignedRange_data();
-    void progressBarTakesTheWholeUnsignedRange();
+    void aPhasesBytesNeverFillTheBar_data();
+    void aPhasesBytesNeverFillTheBar();
 };
 
 void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
@@ -42,7 +42,8 @@ void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
     QVERIFY(returned.load());
     QCOMPARE(c.status->text(), QString());  // nothing landed while the window was blocked
     QTRY_COMPARE(c.status->text(), QStringLiteral("Downloading... 2/2"));
-    QCOMPARE(QStringLiteral("%1/%2").arg(c.progress->value()).arg(c.progress->maximum()), QStringLiteral("1024/5000"));
+    // The bar counts the whole run's time, not a phase's bytes.
+    QCOMPARE(c.progress->value(), 0);
 }
 
 void WindowOperationsTest::dataArrivedNeverWaitsForTheWindow() {
@@ -57,30 +58,28 @@ void WindowOperationsTest::dataArrivedNeverWaitsForTheWindow() {
     QVERIFY(returned.load());
 }
 
-void WindowOperationsTest::progressBarTakesTheWholeUnsignedRange_data() {
+void WindowOperationsTest::aPhasesBytesNeverFillTheBar_data() {
     QTest::addColumn<quint32>("high");
     QTest::addColumn<quint32>("position");
-    QTest::addColumn<double>("fraction");  // how full the bar must look
-    QTest::newRow("small") << quint32(2232) << quint32(1024) << 1024.0 / 2232;
-    QTest::newRow("full") << quint32(2232) << quint32(2232) << 1.0;
-    QTest::newRow("position past the range is clamped") << quint32(100) << quint32(4096) << 1.0;
-    QTest::newRow("above INT_MAX, half") << quint32(0xFFFFFFFFu) << quint32(0x80000000u) << 0.5;
-    QTest::newRow("above INT_MAX, full") << quint32(0xFFFFFFFFu) << quint32(0xFFFFFFFFu) << 1.0;
-    QTest::newRow("empty range") << quint32(0) << quint32(0) << 0.0;
+    // A boot phase's last block, or any phase's, is not the end of the run.
+    QTest::newRow("part") << quint32(2232) << quint32(1024);
+    QTest::newRow("a phase all out") << quint32(2232) << quint32(2232);
+    QTest::newRow("position past the range") << quint32(100) << quint32(4096);
+    QTest::newRow("above INT_MAX, all out") << quint32(0xFFFFFFFFu) << quint32(0xFFFFFFFFu);
+    QTest::newRow("empty range") << quint32(0) << quint32(0);
 }
 
-void WindowOperationsTest::progressBarTakesTheWholeUnsignedRange() {
+void WindowOperationsTest::aPhasesBytesNeverFillTheBar() {
     QFETCH(quint32, high);
     QFETCH(quint32, position);
-    QFETCH(double, fraction);
     FakeRig rig;
     QProgressBar* bar = rig.controls().progress;
     rig.window->controller().progress({ProgressPhase::Main, position, high});
     QCoreApplication::processEvents();  // the report was posted to the window's thread
     QCOMPARE(bar->minimum(), 0);
-    QVERIFY(bar->maximum() >= 0);
-    const double shown = bar->maximum() == 0 ? 0.0 : double(bar->value()) / bar->maximum();
-    QVERIFY2(qAbs(shown - fraction) < 0.001, qPrintable(QString::number(shown)));
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY2(bar->value() < bar->maximum(), qPrintable(QString::number(bar->value())));
+    QVERIFY(!bar->text().startsWith(QStringLiteral("100%")));
 }
 
 QTEST_MAIN(WindowOperationsTest)

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <sstream>
 #include <string>
 
+#include "one_port_command.h"
 #include "cli/console_display.h"
 #include "cli/json_event_window.h"
 #include "engine/download_engine.h"
@@ -17,6 +17,7 @@
 #include "support/fake_serial_port.h"
 #include "support/json_events.h"
 #include "support/test_image.h"
+#include "support/ticking_clock.h"
 
 namespace tavrin::testing {
 namespace {
@@ -24,52 +25,15 @@ namespace {
 using testcli::Event;
 using testcli::OfKind;
 
-// The command's thread refreshes the view every kRefreshPeriod while the
-// worker waits: here virtual time stops at each such moment of a wait to
-// refresh. A write that runs past one refreshes as soon as the next wait begins.
-class RefreshingClock final : public Clock {
-public:
-    explicit RefreshingClock(VirtualClock& time) : time_(time) {}
-    std::function<void()> onRefresh;
-
-    TimePoint now() override { return time_.now(); }
-    bool waitForStop(ManualResetEvent& stop, Duration delay) override {
-        const TimePoint until = time_.now() + delay;
-        while (nextRefresh_ <= until) {
-            if (stop.isSet()) return true;
-            if (nextRefresh_ > time_.now()) time_.advance(nextRefresh_ - time_.now());
-            nextRefresh_ += cli::kRefreshPeriod;
-            if (onRefresh) onRefresh();
-        }
-        if (stop.isSet()) return true;
-        time_.advance(until - time_.now());
-        return false;
-    }
-
-private:
-    VirtualClock& time_;
-    TimePoint nextRefresh_ = TimePoint{} + cli::kRefreshPeriod;
-};
-
 // One port's download as the command runs it, its events written to a string.
-struct JsonRig {
-    VirtualClock time;
-    RefreshingClock clock{time};
-    FakeSerialPort port{&time};
-    std::ostringstream out, errors;
-    cli::ConsoleDisplay display{out, false, 1, errors};
+struct JsonRig : OnePortCommand {
     cli::JsonEventWindow window{display, clock, "COM3", "COM3"};
     DownloadEngine engine{window, port, clock};
     TempImageFile image;
     DownloadPlan plan;
 
     explicit JsonRig(const TestImageSpec& layout) : image(BuildTestImage(layout)) {
-        clock.onRefresh = [this] { window.refresh(); };
-        engine.Initialise();
-        const ImageLoad load = engine.LoadImageFile(image.path());
-        EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
-        plan = PlanDownload(load.header, load.familyMatch);
-        window.imageChecked(image.path(), load, plan, engine);
+        plan = CheckImageFor(window, engine, clock, image.path());
     }
 
     std::vector<Event> Run() {
@@ -138,6 +102,16 @@ TEST_P(JsonEventsInVirtualTime, ACompleteDownloadReportsEveryBlockAndCountsDownE
         EXPECT_NEAR(p["elapsed_seconds"].get<double>() + p["remaining_seconds"].get<double>(), estimate, 0.2) << p;
     }
     EXPECT_NEAR(progress.back()["remaining_seconds"].get<double>(), 0, 1.0);
+
+    // The percent is the share of the estimate behind, as the time left says.
+    for (const Event& p : progress) {
+        const double behind = (estimate - p["remaining_seconds"].get<double>()) / estimate * 100;
+        if (p["percent"] != 100) {
+            EXPECT_NEAR(p["percent"].get<int>(), behind, 1.0) << p;
+        }
+    }
+    EXPECT_EQ(progress.front()["phase"], c.boot ? "boot" : "main");
+    EXPECT_EQ(progress.back()["phase"], "main");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, JsonEventsInVirtualTime,

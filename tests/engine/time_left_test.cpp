@@ -97,18 +97,6 @@ TEST(TimeLeft, ANewStartForgetsTheLastRunsWait) {
     rig.engine.Cancel();
 }
 
-TEST(TimeLeft, PercentOfRoundsDownAndClamps) {
-    struct Case {
-        std::uint32_t position, range;
-        int percent;
-    };
-    const std::vector<Case> cases = {
-        {0, 2232, 0}, {2200, 2232, 98}, {2232, 2232, 100}, {5000, 2232, 100},
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 100}, {0x7FFFFFFFu, 0xFFFFFFFFu, 49}, {7, 0, 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(PercentOf(c.position, c.range), c.percent) << c.position << "/" << c.range;
-}
-
 TEST(TimeLeft, MinutesAndSecondsRoundToTheNearestSecond) {
     struct Case {
         double seconds;
@@ -121,9 +109,9 @@ TEST(TimeLeft, MinutesAndSecondsRoundToTheNearestSecond) {
 }
 
 TEST(TimeLeft, BarTextShowsTheTimeLeftOnlyWhileADownloadRuns) {
-    EXPECT_EQ(ProgressBarText(1024, 2232, std::nullopt), "45%");
-    EXPECT_EQ(ProgressBarText(1024, 2232, 65.2), "45%  1:05 left");
-    EXPECT_EQ(ProgressBarText(2232, 2232, 0.0), "100%  0:00 left");
+    EXPECT_EQ(ProgressBarText(45, std::nullopt), "45%");
+    EXPECT_EQ(ProgressBarText(45, 65.2), "45%  1:05 left");
+    EXPECT_EQ(ProgressBarText(99, 0.0), "99%  0:00 left");
 }
 
 }  // namespace

@@ -42,10 +42,23 @@ void ExpectSoundSequence(const std::vector<Event>& events, double maxGapSeconds)
     // The start is at elapsed time 0.
     double lastElapsed = 0;
     std::uint64_t lastSent = 0;
-    for (const Event& p : OfKind(events, "progress")) {
+    int lastPercent = 0;
+    bool pastBoot = false;
+    const std::vector<Event> progress = OfKind(events, "progress");
+    const bool complete = events.back()["outcome"] == "complete";
+    for (const Event& p : progress) {
         const auto sent = p["sent_bytes"].get<std::uint64_t>();
         const double elapsed = p["elapsed_seconds"].get<double>();
         EXPECT_GE(sent, lastSent) << p;
+        // One bar over the whole run: it never goes back, and only the last
+        // event of a complete download says 100.
+        const int percent = p["percent"].get<int>();
+        EXPECT_GE(percent, lastPercent) << p;
+        EXPECT_EQ(percent == 100, complete && &p == &progress.back()) << p;
+        lastPercent = percent;
+        // The boot phase comes first, if at all.
+        EXPECT_TRUE(p["phase"] == "main" || (p["phase"] == "boot" && !pastBoot)) << p;
+        pastBoot = p["phase"] == "main";
         EXPECT_LE(sent, p["total_bytes"].get<std::uint64_t>()) << p;
         EXPECT_GE(elapsed, lastElapsed) << p;
         EXPECT_LE(elapsed - lastElapsed, maxGapSeconds) << "no progress for too long before " << p;

@@ -19,8 +19,9 @@ std::vector<Event> ParseEventLines(const std::string& out);
 // The events grouped by their `port`, each group in the order printed.
 std::map<std::string, std::vector<Event>> EventsByPort(const std::vector<Event>& events);
 
-// One `start` first and one `end` last; `progress` with bytes that never go
-// back, elapsed time that never goes back, and no more than `maxGapSeconds`
+// One `start` first and one `end` last; `progress` with bytes, a percent and
+// elapsed time that never go back, 100 % only in a complete download's last
+// event, the boot phase (if any) before the main one, and no more than `maxGapSeconds`
 // between two progress events (or the start and the first).
 void ExpectSoundSequence(const std::vector<Event>& events, double maxGapSeconds);
 

@@ -253,6 +253,27 @@ TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndT
     EXPECT_EQ(rig.view.status(), "Download Complete!");
 }
 
+// The protocol's long delays are most of a download: the bar and its text
+// move with time at each tick of the countdown, in step, with no report from
+// the engine meanwhile.
+TEST(WindowController, TheBarMovesWithTimeDuringAWait) {
+    ControllerRig rig;
+    rig.open(rig.file(ImageOf("PLAIN")));
+    rig.clock.hold(true);
+    rig.controller.OnBnClickedDownload();
+    ASSERT_TRUE(rig.heldWait());  // the signature's short delay
+    rig.clock.release();
+    ASSERT_TRUE(rig.heldWait());  // the 10 s before the signature's block
+    const std::string before = rig.view.barText();
+    rig.time.advance(std::chrono::seconds(5));
+    rig.controller.OnCountdownTick();
+    const int position = rig.view.barPosition();
+    EXPECT_GT(position, rig.view.barRange() / 10) << "5 s of a download of about 40";
+    EXPECT_LT(position, rig.view.barRange() / 5);
+    EXPECT_EQ(std::stoi(rig.view.barText()), position * 100 / rig.view.barRange()) << rig.view.barText();
+    EXPECT_NE(rig.view.barText(), before);
+}
+
 // However a download ends, the window is idle again with the focus on
 // Download, and the bar keeps where it stopped without the time left (full
 // when complete). The status line and the bar's colour keep the outcome

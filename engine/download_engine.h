@@ -101,6 +101,8 @@ private:
     bool WaitForGateUnlessHungUp();
     // The port has gone: the worker ends the download at once.
     void PortLost();
+    // Why a run ends when the line has hung up under it.
+    PortResult DeviceGone() const;
 
     // Claims the port for the whole run, opens its first session and raises
     // the session flag; on failure returns the refusal and leaves the flag

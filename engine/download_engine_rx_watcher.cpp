@@ -10,7 +10,17 @@ constexpr std::chrono::milliseconds kHangUpLookInterval{100};
 
 }  // namespace
 
+PortResult DownloadEngine::DeviceGone() const {
+    return PortResult::failure(PortCause::NotFound, SystemCode::none(),
+                               record_.m_strPort + ": the device has gone (the line hung up)");
+}
+
 void DownloadEngine::PortLost() {
+    {
+        // The run ends on this, before any write could fail and say why.
+        std::lock_guard lock(errorMutex_);
+        lastPortError_ = DeviceGone();
+    }
     // Every later write would go nowhere (or, after a reopen, into whatever
     // took the name).
     portLost_ = true;

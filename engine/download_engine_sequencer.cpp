@@ -43,8 +43,9 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
     // A write that Cancel cut short is the cancel, not a failing port.
     if (stopping_) return PortWork::Stopped;
     {
+        // A write into a line that has hung up fails for that reason, whatever the system's word for it.
         std::lock_guard lock(errorMutex_);
-        lastPortError_ = port_.writeFailure();
+        lastPortError_ = port_.hungUp() ? DeviceGone() : port_.writeFailure();
     }
     EndDownload(Outcome::WriteFailed, text::kWriteFail);
     return PortWork::Ended;

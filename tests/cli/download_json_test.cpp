@@ -107,12 +107,18 @@ TEST_F(DownloadJsonFaults, CancelledBySignal) {
 
 TEST_F(DownloadJsonFaults, AdapterPulledIsAWriteFailure) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string pulledPort = device->portPath();
     device.reset();  // the port hangs up
     ASSERT_EQ(run->wait(seconds(8)), kExitWriteFailed) << run->err();
     const Event end = End();
     EXPECT_EQ(end["outcome"], "write_failed");
     EXPECT_EQ(end["message"], "Write CommPort Fail");
     EXPECT_EQ(end["exit_code"], kExitWriteFailed);
+    // Why, as the windows show it under the text: the port that went away.
+    ASSERT_TRUE(end["reason"].is_string()) << end;
+    EXPECT_NE(end["reason"].get<std::string>().find(pulledPort + ": "), std::string::npos) << end;
+    EXPECT_NE(end["reason"].get<std::string>().find("gone"), std::string::npos) << end;
+    EXPECT_EQ(end["reason_code"], "not_found");
 }
 
 // The next step that reads the image (Identify, 11 s in) finds it changed.

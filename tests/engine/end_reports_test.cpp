@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                     rig.port.hangUp();
                     Resume(rig);
                 },
-                Outcome::WriteFailed, "Write CommPort Fail", kExitWriteFailed, EndCase::Sent::FirstBlock},
+                Outcome::WriteFailed, "Write CommPort Fail", kExitWriteFailed, EndCase::Sent::FirstBlock, "not_found",
+                "COM1: the device has gone (the line hung up)"},
         EndCase{"image_changed",
                 PlainImage,
                 [](EngineRig& rig) {

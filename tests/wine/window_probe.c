@@ -11,7 +11,7 @@
 //   W  hwnd  x  y  width  height  class  caption
 //   C  parent-hwnd  id  enabled  centre-x  centre-y  class  text  [extra]
 // Coordinates are the desktop's. The extra field is a combo box's selected
-// item and a progress bar's position.
+// item; a progress bar's is three: its position, the range's low and high.
 #define UNICODE
 #include <windows.h>
 
@@ -61,9 +61,13 @@ static BOOL CALLBACK child(HWND w, LPARAM parent) {
         put_text(text);
     }
     if (lstrcmpiW(cls, PROGRESS_CLASSW) == 0) {
-        DWORD_PTR pos = 0;
-        SendMessageTimeoutW(w, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos);
-        fprintf(out, "\t%lu", (unsigned long)pos);
+        // A bar that did not answer shows an empty range, never a made-up position.
+        DWORD_PTR pos = 0, low = 0, high = 0;
+        if (!SendMessageTimeoutW(w, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos) ||
+            !SendMessageTimeoutW(w, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, 2000, &low) ||
+            !SendMessageTimeoutW(w, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 2000, &high))
+            pos = low = high = 0;
+        fprintf(out, "\t%ld\t%ld\t%ld", (long)(int)pos, (long)(int)low, (long)(int)high);
     }
     fputc('\n', out);
     return TRUE;

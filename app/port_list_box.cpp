@@ -2,6 +2,7 @@
 #include "app/port_list_box.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
@@ -21,6 +22,9 @@ void ShowPortChoices(QComboBox& list, const PortChoices& choices) {
         }
     }
     list.setCurrentIndex(choices.selected() ? static_cast<int>(*choices.selected()) : -1);
+    // The field is narrower than a label with its device path: the port's
+    // name, at the label's start, is what must show.
+    if (list.lineEdit() && list.currentIndex() >= 0) list.lineEdit()->setCursorPosition(0);
 }
 
 PortWatch::PortWatch(PortWatcher::Scan scan, std::chrono::milliseconds interval, QObject* parent)

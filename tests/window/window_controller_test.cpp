@@ -295,6 +295,7 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     const EndCase c = GetParam();
     ControllerRig rig;
     rig.open(rig.file(ImageOf("PLAIN")));
+    const int focusedAtOpen = rig.view.downloadFocused();
     c.end(rig);
     ASSERT_TRUE(rig.idleAgain());
     EXPECT_EQ(rig.controller.engine().CurrentOutcome(), c.outcome);
@@ -304,7 +305,7 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     EXPECT_EQ(rig.view.barText().find("left"), std::string::npos) << rig.view.barText();
     EXPECT_EQ(rig.view.barText() == "100%", c.barFull) << rig.view.barText();
     EXPECT_EQ(rig.view.barPosition() == rig.view.barRange(), c.barFull);
-    EXPECT_EQ(rig.view.downloadFocused(), 1);
+    EXPECT_EQ(rig.view.downloadFocused(), focusedAtOpen + 1);
     // A "STOP?" still open when the download ends goes away with it.
     EXPECT_GE(rig.view.questionsClosed(), 1);
     // The port list held from the start to the end, the failure's box included.

@@ -87,8 +87,10 @@ struct BarRig {
         started = clock.now();
         bar.beginStart(plan);
         bar.follow(plan, engine);
-        EXPECT_TRUE(engine.StartDownload("COM3").started);
+        // Sampled here before the worker runs: from then on only its clock
+        // ticks sample, on its thread, as a window samples on one thread.
         sample();
+        EXPECT_TRUE(engine.StartDownload("COM3").started);
         RunEnd end = engine.WaitUntilIdle();
         sample();  // the last moment before the window hears of the end
         return end;

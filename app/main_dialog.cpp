@@ -166,6 +166,8 @@ void CtavrinDlg::CreateControls() {
     m_stcStatus->setObjectName(QString::fromLatin1(ids::kNameStatic));
     m_stcStatus->setGeometry(DialogRect(units, 22, 81, 113, 16));
     m_stcStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // It shows reasons that carry paths and adapter names: never read as markup.
+    m_stcStatus->setTextFormat(Qt::PlainText);
     m_stcStatus->setFocusPolicy(Qt::NoFocus);
 
     m_editProduct = new QLineEdit(this);

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <QDir>
 #include <algorithm>
@@ -99,7 +100,11 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
         // line's tooltip on the window's.
         m_pRecords = std::make_unique<WindowRecords>(kVersion, [this](const std::string& warning) {
             QMetaObject::invokeMethod(
-                this, [this, warning] { m_stcStatus->setToolTip(QString::fromStdString(ShownText(warning))); },
+                this,
+                [this, warning] {
+                    m_historyWarning = QString::fromStdString(ShownText(warning));
+                    ShowStatusTip();
+                },
                 Qt::QueuedConnection);
         });
     }
@@ -164,8 +169,11 @@ void CtavrinDlg::CreateControls() {
 
     m_stcStatus = new QLabel(this);
     m_stcStatus->setObjectName(QString::fromLatin1(ids::kNameStatic));
-    m_stcStatus->setGeometry(DialogRect(units, 22, 81, 113, 16));
+    // As wide as the bar and wrapped over its two lines, so an outcome and
+    // its reason are read whole; the tooltip holds what still does not fit.
+    m_stcStatus->setGeometry(DialogRect(units, 22, 81, 246, 16));
     m_stcStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_stcStatus->setWordWrap(true);
     // It shows reasons that carry paths and adapter names: never read as markup.
     m_stcStatus->setTextFormat(Qt::PlainText);
     m_stcStatus->setFocusPolicy(Qt::NoFocus);
@@ -303,7 +311,15 @@ void CtavrinDlg::enableControl(Control control, bool enabled) {
 void CtavrinDlg::setStatusText(const std::string& text) {
     const QString shown = QString::fromStdString(text);
     m_stcStatus->setText(shown);
+    ShowStatusTip();
     emit statusTextChanged(shown);
+}
+
+void CtavrinDlg::ShowStatusTip() {
+    QStringList lines;
+    if (!m_stcStatus->text().isEmpty()) lines << m_stcStatus->text();
+    if (!m_historyWarning.isEmpty()) lines << m_historyWarning;
+    m_stcStatus->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void CtavrinDlg::setDownloadText(const std::string& text) { m_btnDownload->setText(QString::fromStdString(text)); }

@@ -106,6 +106,7 @@ private:
     void OnPortsChanged(const std::vector<PortInfo>& ports);
     void OnPortPicked(int index);
     void ShowPorts();
+    void ShowStatusTip();
     // The window where it was left, and what it remembers written back.
     void PlaceWindow();
     void SaveMemory();
@@ -138,6 +139,8 @@ private:
     QPushButton* m_btnOpen = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_stcStatus = nullptr;
+    // The history's last warning, kept in the status line's tooltip under its text.
+    QString m_historyWarning;
     QPushButton* m_btnDownload = nullptr;
     QPushButton* m_btnTest = nullptr;
     QPushButton* m_btnQuit = nullptr;

@@ -1,29 +1,57 @@
 // SPDX-License-Identifier: MIT
 #include "app/port_list_box.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 namespace tavrin {
+namespace {
+
+// The drop-down shows the whole label; the field, far narrower, takes the
+// port's name only (an editable combo box fills its field from EditRole).
+class PortItem : public QStandardItem {
+public:
+    PortItem(const QString& label, const QString& name) : QStandardItem(label), name_(name) {
+        setData(name, Qt::UserRole);
+    }
+    QVariant data(int role) const override { return role == Qt::EditRole ? QVariant(name_) : QStandardItem::data(role); }
+
+private:
+    QString name_;
+};
+
+}  // namespace
 
 void ShowPortChoices(QComboBox& list, const PortChoices& choices) {
     // Filling the list is no choice of the operator's.
     const QSignalBlocker quiet(&list);
     list.clear();
+    auto* model = qobject_cast<QStandardItemModel*>(list.model());
     for (const PortChoice& item : choices.items()) {
-        list.addItem(QString::fromStdString(item.label), QString::fromStdString(item.port.name));
-        if (!item.pickable()) {
-            auto* model = qobject_cast<QStandardItemModel*>(list.model());
-            if (QStandardItem* added = model ? model->item(list.count() - 1) : nullptr) {
-                added->setFlags(added->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-            }
+        const QString label = QString::fromStdString(item.label), name = QString::fromStdString(item.port.name);
+        if (!model) {
+            list.addItem(label, name);
+            continue;
         }
+        auto* added = new PortItem(label, name);
+        if (!item.pickable()) added->setFlags(added->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        model->appendRow(added);
     }
+    // The drop-down is as wide as its widest label, or the product text of
+    // an adapter would be cut off as the field cuts it.
+    int widest = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        widest = std::max(widest, list.view()->fontMetrics().horizontalAdvance(list.itemData(i, Qt::DisplayRole).toString()));
+    }
+    const int margins = 2 * list.view()->frameWidth() + list.view()->verticalScrollBar()->sizeHint().width() + 16;
+    list.view()->setMinimumWidth(widest + margins);
     list.setCurrentIndex(choices.selected() ? static_cast<int>(*choices.selected()) : -1);
-    // The field is narrower than a label with its device path: the port's
-    // name, at the label's start, is what must show.
     if (list.lineEdit() && list.currentIndex() >= 0) list.lineEdit()->setCursorPosition(0);
 }
 

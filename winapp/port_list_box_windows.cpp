@@ -3,16 +3,31 @@
 
 #include "winapp/wide_text_windows.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 void ShowPortChoices(HWND combo, const PortChoices& choices) {
     ::SendMessageW(combo, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    int widest = 0;
+    HDC dc = ::GetDC(combo);
+    const HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(combo, WM_GETFONT, 0, 0)));
     for (std::size_t i = 0; i < choices.items().size(); ++i) {
         const std::wstring label = Wide(choices.items()[i].label);
         const LRESULT added = ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
         if (added >= 0) ::SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(added), static_cast<LPARAM>(i));
+        SIZE size{};
+        if (::GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size)) {
+            widest = std::max(widest, static_cast<int>(size.cx));
+        }
     }
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(combo, dc);
+    // The field is far narrower than a label with its adapter's name: the
+    // drop-down is made wide enough to show each whole.
+    const int margins = 2 * ::GetSystemMetrics(SM_CXEDGE) + ::GetSystemMetrics(SM_CXVSCROLL) + 8;
+    ::SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + margins), 0);
     ::SendMessageW(combo, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(combo, nullptr, TRUE);
     ShowPortSelection(combo, choices);

@@ -91,6 +91,8 @@ bool PortChoices::select(std::size_t index) {
     if (index >= items_.size() || !items_[index].pickable()) return false;
     selected_ = index;
     operatorChose_ = true;
+    // An adapter pulled out and plugged back in between two units comes back selected.
+    remembered_ = IdentityOf(items_[index].port);
     return true;
 }
 

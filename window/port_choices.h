@@ -41,7 +41,8 @@ public:
     // The selected item; nullopt when no item can be picked.
     std::optional<std::size_t> selected() const { return selected_; }
     // The operator picked item `index`; false (the selection stays) for the
-    // console or an index past the end.
+    // console or an index past the end. The pick is remembered in turn: when
+    // its port goes and comes back, it is selected again.
     bool select(std::size_t index);
 
     // The port to preselect, as remembered (a by-id path or a name, see

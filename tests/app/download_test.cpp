@@ -379,6 +379,12 @@ void DownloadTest::downloadEndingInAFailureReturnsToIdle() {
     QVERIFY(rig.user.messagesOwnedByWindow());
     QTRY_VERIFY2(c.idle(), qPrintable(QStringLiteral("%1 %2 %3 %4 %5").arg(c.download->text()).arg(c.download->isEnabled()).arg(c.quit->isEnabled()).arg(c.port->isEnabled()).arg(c.open->isEnabled())));
     QVERIFY(!rig.port->isOpen());
+    // The failure and its reason stay, read whole: the line wraps, and the tooltip has all.
+    QVERIFY2(c.status->text().startsWith(message + ": "), qPrintable(c.status->text()));
+    QVERIFY(c.status->wordWrap());
+    const QRect needed = c.status->fontMetrics().boundingRect(QRect(0, 0, c.status->width(), 1000), Qt::TextWordWrap, c.status->text());
+    QVERIFY2(needed.width() <= c.status->width() && needed.height() <= c.status->height(), qPrintable(c.status->text()));
+    QCOMPARE(c.status->toolTip(), c.status->text());
 
     // The next press is a fresh start that runs to the end.
     QTest::mouseClick(c.download, Qt::LeftButton);

@@ -80,7 +80,7 @@ void MainWindowTest::controlsSitAtTheirDialogUnitPlaces_data() {
     QTest::newRow("image path") << "IDC_IMAGE_PATH" << QRect(20, 35, 194, 16) << "QLineEdit";
     QTest::newRow("open") << "IDC_OPEN" << QRect(236, 34, 32, 16) << "QPushButton";
     QTest::newRow("progress") << "IDC_PROGRESS" << QRect(19, 60, 249, 17) << "QProgressBar";
-    QTest::newRow("status") << "IDC_STATIC" << QRect(22, 81, 113, 16) << "QLabel";
+    QTest::newRow("status") << "IDC_STATIC" << QRect(22, 81, 246, 16) << "QLabel";
     QTest::newRow("download") << "IDC_DOWNLOAD" << QRect(19, 97, 57, 20) << "QPushButton";
     QTest::newRow("test") << "IDC_TEST" << QRect(84, 97, 59, 20) << "QPushButton";
     QTest::newRow("quit") << "IDCANCEL" << QRect(150, 97, 59, 20) << "QPushButton";
@@ -222,7 +222,7 @@ void MainWindowTest::portListMergesMachinePortsSortedWithFirstSelected() {
     QComboBox* list = rig.controls().port;
     QStringList shown;
     for (int i = 0; i < list->count(); ++i)
-        shown << list->itemText(i);
+        shown << list->itemData(i, Qt::DisplayRole).toString();
     QCOMPARE(shown, items);
     QCOMPARE(list->currentIndex(), 0);
     QCOMPARE(rig.window->selectedPort(), std::optional<std::string>(items.first().section(' ', 0, 0).toStdString()));

@@ -2,7 +2,9 @@
 // The port list in Qt: drawn from the model with the console greyed out, and
 // the watcher's lists arriving on the window's thread as adapters come and go.
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QThread>
@@ -35,22 +37,36 @@ void PortListBoxTest::listShowsLabelsKeepsNamesAndGreysTheConsole() {
     list.setEditable(true);
     ShowPortChoices(list, choices);
     QCOMPARE(list.count(), 9);
-    QCOMPARE(list.itemText(0), QString::fromUtf8("/dev/ttyUSB0 \u2014 FT232R USB UART"));
+    // The drop-down shows labels; the narrow field shows the chosen port's name.
+    QCOMPARE(list.itemData(0, Qt::DisplayRole).toString(), QString::fromUtf8("/dev/ttyUSB0 \u2014 FT232R USB UART"));
+    QCOMPARE(list.currentText(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(list.lineEdit()->text(), QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(list.itemData(0).toString(), QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(list.currentIndex(), 0);
-    QCOMPARE(list.itemText(1), QString::fromUtf8("COM1 (/dev/ttyS0) \u2014 system console"));
+    QCOMPARE(list.itemData(1, Qt::DisplayRole).toString(), QString::fromUtf8("COM1 (/dev/ttyS0) \u2014 system console"));
     const auto* model = qobject_cast<QStandardItemModel*>(list.model());
     QVERIFY(model);
     QVERIFY(!(model->item(1)->flags() & Qt::ItemIsEnabled));
     QVERIFY(model->item(2)->flags() & Qt::ItemIsEnabled);
+
+    // The drop-down, unlike the field, shows each label whole.
+    list.show();
+    list.showPopup();
+    QTRY_VERIFY(list.view()->isVisible());
+    QVERIFY2(list.view()->viewport()->width() >= list.view()->fontMetrics().horizontalAdvance(list.itemData(0, Qt::DisplayRole).toString()),
+             qPrintable(QString::number(list.view()->viewport()->width())));
+    list.hidePopup();
 
     // Drawn again after a change: no signal as if the operator had picked.
     QSignalSpy picked(&list, &QComboBox::currentIndexChanged);
     choices.update({kConsole});
     ShowPortChoices(list, choices);
     QCOMPARE(list.count(), 8);
-    QCOMPARE(list.currentText(), QStringLiteral("COM2 (/dev/ttyS1)"));
+    QCOMPARE(list.currentText(), QStringLiteral("COM2"));
     QCOMPARE(picked.count(), 0);
+    // Picked from the drop-down, the field takes the name as well.
+    list.setCurrentIndex(3);
+    QCOMPARE(list.lineEdit()->text(), QStringLiteral("COM4"));
 }
 
 void PortListBoxTest::watchedListsArriveOnTheWindowsThread() {

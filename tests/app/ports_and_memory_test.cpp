@@ -58,7 +58,7 @@ private:
 QStringList Items(const QComboBox& list) {
     QStringList items;
     for (int i = 0; i < list.count(); ++i)
-        items << list.itemText(i);
+        items << list.itemData(i, Qt::DisplayRole).toString();
     return items;
 }
 
@@ -120,7 +120,7 @@ void PortsAndMemoryTest::listFollowsAdaptersWhileIdleKeepingTheSelection() {
 
     scan_.plugIn("ttyUSB0");
     QTRY_VERIFY_WITH_TIMEOUT(Items(*list).contains(kAdapter), 5000);
-    QCOMPARE(list->currentText(), QStringLiteral("COM3 (/dev/ttyS2)"));
+    QCOMPARE(list->currentText(), QStringLiteral("COM3"));
     QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("COM3"));
 
     Pick(list, kAdapter);
@@ -145,14 +145,14 @@ void PortsAndMemoryTest::listHoldsStillWhileADownloadRuns() {
     scan_.plugIn("ttyUSB0");
     QTest::qWait(2500);  // more than two scans
     QCOMPARE(Items(*c.port).size(), 8);
-    QCOMPARE(c.port->currentText(), QStringLiteral("COM2 (/dev/ttyS1)"));
+    QCOMPARE(c.port->currentText(), QStringLiteral("COM2"));
 
     rig.clock->hold(false);
     rig.clock->release();
     QTRY_VERIFY_WITH_TIMEOUT(c.idle(), 10000);
     // What came meanwhile shows at the end, the port of the run still selected.
     QTRY_VERIFY(Items(*c.port).contains(kAdapter));
-    QCOMPARE(c.port->currentText(), QStringLiteral("COM2 (/dev/ttyS1)"));
+    QCOMPARE(c.port->currentText(), QStringLiteral("COM2"));
 }
 
 void PortsAndMemoryTest::restartBringsBackPortImageFolderAndPlace() {
@@ -176,7 +176,7 @@ void PortsAndMemoryTest::restartBringsBackPortImageFolderAndPlace() {
     scan_.plugIn("ttyUSB1");
     FakeRig rig(MachinePorts(), Settings());
     const Controls c = rig.controls();
-    QCOMPARE(c.port->currentText(), QString::fromUtf8("/dev/ttyUSB1 \u2014 FT232R USB UART"));
+    QCOMPARE(c.port->currentText(), QStringLiteral("/dev/ttyUSB1"));
     QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("/dev/ttyUSB1"));
     QCOMPARE(rig.window->imagePath(), image);
     QCOMPARE(c.imagePath->text(), image);

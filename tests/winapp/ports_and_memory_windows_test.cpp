@@ -61,6 +61,24 @@ struct IniFile {
     fs::path folder = fs::temp_directory_path() / ("tavrin-settings-" + std::to_string(::GetCurrentProcessId()));
 };
 
+TEST(WindowsPortList, TheDropDownShowsTheWidestLabelWhole) {
+    WindowRig rig;
+    const PortInfo longName{"COM14", "\\\\.\\COM14", "USB Serial Converter A with a long product text", ""};
+    rig.changeMachinePorts({longName});
+    HWND combo = rig.item(IDC_PORT);
+    const std::wstring label = Wide(PortChoiceLabel(longName));
+    HDC dc = ::GetDC(combo);
+    const HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(combo, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ASSERT_TRUE(::GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size));
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(combo, dc);
+    RECT field{};
+    ::GetWindowRect(combo, &field);
+    ASSERT_GT(size.cx, field.right - field.left) << "the label fits the field: nothing shown";
+    EXPECT_GE(::SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), size.cx);
+}
+
 TEST(WindowsPortList, FollowsDevicesWhileIdleKeepingTheSelectionAndHoldsWhileBusy) {
     WindowRig rig;
     rig.selectPort("COM2");

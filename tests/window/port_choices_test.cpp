@@ -93,6 +93,24 @@ TEST(PortChoices, TheOperatorsChoiceStaysWhileItsPortExists) {
     EXPECT_EQ(SelectedName(choices), "/dev/ttyUSB0");
 }
 
+TEST(PortChoices, TheOperatorsAdapterComesBackSelectedAfterAReplug) {
+    PortChoices choices = Choices();
+    choices.update({kConsole, kFtdi, kPico});
+    choices.preferRemembered(kFtdi.byIdPath);
+    ASSERT_TRUE(choices.select(0));  // the Pico, which nothing remembered
+    choices.update({kConsole, kFtdi});
+    EXPECT_EQ(SelectedName(choices), "/dev/ttyUSB0");
+    choices.update({kConsole, kFtdi, kPico});
+    EXPECT_EQ(SelectedName(choices), "/dev/ttyACM0");
+    EXPECT_EQ(choices.identity(), "/dev/ttyACM0");
+
+    // Gone again, and the operator picks another port meanwhile: that pick stays.
+    choices.update({kConsole, kFtdi});
+    ASSERT_TRUE(choices.select(4));  // COM4
+    choices.update({kConsole, kFtdi, kPico});
+    EXPECT_EQ(SelectedName(choices), "COM4");
+}
+
 TEST(PortChoices, ADownloadHoldsTheListStill) {
     PortChoices choices = Choices();
     choices.update({kFtdi});

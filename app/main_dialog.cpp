@@ -142,8 +142,9 @@ void CtavrinDlg::CreateControls() {
     m_cbPort->setCompleter(nullptr);
     {
         // The 94 units of the template are the edit field plus its drop-down
-        // list; the field itself keeps the style's height.
-        const QRect area = DialogRect(units, 20, 13, 43, 94);
+        // list; the field itself keeps the style's height. It reaches to the
+        // product box, so an adapter's name ("/dev/ttyUSB0") shows whole.
+        const QRect area = DialogRect(units, 20, 13, 84, 94);
         const int fieldHeight = m_cbPort->sizeHint().height();
         m_cbPort->setGeometry(area.x(), area.y(), area.width(), fieldHeight);
         const int rowHeight = std::max(1, m_cbPort->fontMetrics().height());

@@ -7,6 +7,8 @@
 // that is behind, read from the same time left the text shows, so the two
 // agree. It never goes back, and it is full only once the download is
 // complete: an operator who sees 100 % may unplug the unit.
+// One thread at a time: even the const readers move the bar on (see left()),
+// so a front end reads and feeds it from the thread that draws it.
 
 #include <cstdint>
 #include <string>

@@ -75,7 +75,7 @@ void MainWindowTest::controlsSitAtTheirDialogUnitPlaces_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("dialogUnits");
     QTest::addColumn<QString>("className");
-    QTest::newRow("port list") << "IDC_PORT" << QRect(20, 13, 43, 94) << "QComboBox";
+    QTest::newRow("port list") << "IDC_PORT" << QRect(20, 13, 84, 94) << "QComboBox";
     QTest::newRow("product") << "IDC_PRODUCT" << QRect(111, 12, 102, 15) << "QLineEdit";
     QTest::newRow("image path") << "IDC_IMAGE_PATH" << QRect(20, 35, 194, 16) << "QLineEdit";
     QTest::newRow("open") << "IDC_OPEN" << QRect(236, 34, 32, 16) << "QPushButton";

@@ -3,7 +3,9 @@
 // a stray Enter or Esc keeps the download going; a plain box closes on Enter.
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -16,6 +18,7 @@ class MessageBoxTest : public QObject {
 private slots:
     void keysAnswerTheBox_data();
     void keysAnswerTheBox();
+    void markupInTheTextsIsShownAsTyped();
 };
 
 void MessageBoxTest::keysAnswerTheBox_data() {
@@ -43,6 +46,28 @@ void MessageBoxTest::keysAnswerTheBox() {
     const MessageAnswer got = ShowMessageBox(&owner, QStringLiteral("STOP?"), MessageButtons(buttons), QString());
     QVERIFY(pressed);
     QCOMPARE(int(got), answer);
+}
+
+void MessageBoxTest::markupInTheTextsIsShownAsTyped() {
+    // A file named like markup: its name is read as it is, not drawn.
+    const QString text = QStringLiteral("<b>Open CommPort Fail</b>");
+    const QString detail = QStringLiteral("PORT: /tmp/<img src=\"/x.png\">.zpr");
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        QWidget* box = QApplication::activeModalWidget();
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            QTextDocument drawn;
+            if (label->textFormat() == Qt::PlainText) drawn.setPlainText(label->text());
+            else drawn.setHtml(label->text());
+            shown << drawn.toPlainText();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    ShowMessageBox(nullptr, text, MessageButtons::Ok, detail);
+    QVERIFY2(shown.contains(text), qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY2(shown.contains(detail), qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(MessageBoxTest)

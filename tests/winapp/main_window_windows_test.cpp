@@ -39,7 +39,7 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
         RECT units;  // x, y, width, height in dialog units
     };
     const std::vector<Control> controls = {
-        {IDC_PORT, "COM1", {20, 13, 43, 0}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
+        {IDC_PORT, "COM1", {20, 13, 84, 0}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
         {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},   {IDC_OPEN, "Open", {236, 34, 32, 16}},
         {IDC_PROGRESS, "", {19, 60, 249, 17}},     {IDC_STATIC, "", {22, 81, 246, 16}},
         {IDC_DOWNLOAD, "Download", {19, 97, 57, 20}}, {IDC_TEST, "Test", {84, 97, 59, 20}},

@@ -7,16 +7,19 @@
 // where GetWindowText from another process cannot see it).
 //
 //   window_probe.exe
+//   window_probe.exe device-change   (tells the windows devices changed, then exits)
 // One line per window or control, fields separated by tabs, text last:
 //   W  hwnd  x  y  width  height  class  caption
 //   C  parent-hwnd  id  enabled  centre-x  centre-y  class  text  [extra]
-// Coordinates are the desktop's. The extra field is a combo box's selected
-// item; a progress bar's is three: its position, the range's low and high.
+// Coordinates are the desktop's. A combo box's extra fields are two: its
+// selected item, then all its items; a progress bar's are three: its
+// position, the range's low and high.
 #define UNICODE
 #include <windows.h>
 
 #include <commctrl.h>
 #include <stdio.h>
+#include <string.h>
 
 static FILE* out;
 
@@ -59,6 +62,17 @@ static BOOL CALLBACK child(HWND w, LPARAM parent) {
             SendMessageTimeoutW(w, CB_GETLBTEXT, sel, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, NULL);
         fputc('\t', out);
         put_text(text);
+        // Then every item, as the drop-down would show them, " | " between.
+        DWORD_PTR count = 0;
+        SendMessageTimeoutW(w, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count);
+        fputc('\t', out);
+        for (DWORD_PTR i = 0; (LRESULT)count != CB_ERR && i < count; ++i) {
+            text[0] = 0;
+            if (SendMessageTimeoutW(w, CB_GETLBTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 2000, &length) && length < 1024)
+                SendMessageTimeoutW(w, CB_GETLBTEXT, i, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, NULL);
+            if (i) fputs(" | ", out);
+            put_text(text);
+        }
     }
     if (lstrcmpiW(cls, PROGRESS_CLASSW) == 0) {
         // A bar that did not answer shows an empty range, never a made-up position.
@@ -90,8 +104,15 @@ static BOOL CALLBACK top(HWND w, LPARAM unused) {
     return TRUE;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
     out = stdout;
+    if (argc == 2 && strcmp(argv[1], "device-change") == 0) {
+        // What Windows tells every top-level window when a device came or went.
+        DWORD_PTR unused;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0, SMTO_ABORTIFHUNG,
+                            2000, &unused);
+        return 0;
+    }
     EnumWindows(top, 0);
     return fflush(out) == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/port_list_box.h"
 
+#include "text/shown_text.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QScrollBar>
@@ -34,7 +36,9 @@ void ShowPortChoices(QComboBox& list, const PortChoices& choices) {
     list.clear();
     auto* model = qobject_cast<QStandardItemModel*>(list.model());
     for (const PortChoice& item : choices.items()) {
-        const QString label = QString::fromStdString(item.label), name = QString::fromStdString(item.port.name);
+        // The name comes from the machine (a driver's registry entry, a sysfs
+        // name): escaped as the label is.
+        const QString label = QString::fromStdString(item.label), name = QString::fromStdString(ShownText(item.port.name));
         if (!model) {
             list.addItem(label, name);
             continue;

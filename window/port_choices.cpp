@@ -125,7 +125,8 @@ std::optional<std::string> PortChoices::portFor(const std::string& typed) const 
     if (text.empty()) return std::nullopt;
     for (const PortChoice& item : items_) {
         const PortInfo& port = item.port;
-        if (EqualIgnoringCase(text, port.name) || EqualIgnoringCase(text, item.label) || text == port.devicePath ||
+        if (EqualIgnoringCase(text, port.name) || EqualIgnoringCase(text, ShownText(port.name)) ||
+            EqualIgnoringCase(text, item.label) || text == port.devicePath ||
             (!port.byIdPath.empty() && text == port.byIdPath)) {
             return port.name;
         }

@@ -67,6 +67,11 @@ void PortListBoxTest::listShowsLabelsKeepsNamesAndGreysTheConsole() {
     // Picked from the drop-down, the field takes the name as well.
     list.setCurrentIndex(3);
     QCOMPARE(list.lineEdit()->text(), QStringLiteral("COM4"));
+    // A name from the machine is shown escaped, in the field too.
+    choices.update({{"/dev/ttyX\x1b]0;x\x07", "/dev/ttyX\x1b]0;x\x07", "", "", ""}});
+    ShowPortChoices(list, choices);
+    list.setCurrentIndex(0);
+    QCOMPARE(list.lineEdit()->text(), QStringLiteral("/dev/ttyX\\x1B]0;x\\x07"));
 }
 
 void PortListBoxTest::watchedListsArriveOnTheWindowsThread() {

@@ -127,7 +127,9 @@ TEST(PortChoices, ADownloadHoldsTheListStill) {
 TEST(PortChoices, TypedTextNamesAPort) {
     PortChoices choices = Choices({"/dev/ttyUSB7", "/dev/serial/by-id/usb-other"});
     PortInfo windowsPort{"COM8", "\\\\.\\COM8", "USB Serial Port (COM8)", "", ""};
-    choices.update({kConsole, kFtdi, kPico, windowsPort});
+    // A name with a control byte, as a driver may register it: the field shows it escaped.
+    PortInfo oddName{"/dev/ttyX\x1b", "/dev/ttyX\x1b", "", "", ""};
+    choices.update({kConsole, kFtdi, kPico, windowsPort, oddName});
     struct Case {
         const char* typed;
         std::optional<std::string> port;
@@ -150,6 +152,7 @@ TEST(PortChoices, TypedTextNamesAPort) {
         {"/dev/ttyUSB8", std::nullopt},  // not there
         {"ttyUSB7", std::nullopt},       // a relative path is no device
         {"COM1", "COM1"},                // the console: the engine refuses it and says why
+        {"/dev/ttyX\\x1B", "/dev/ttyX\x1b"},  // as the field shows it
     };
     for (const Case& c : cases) EXPECT_EQ(choices.portFor(c.typed), c.port) << c.typed;
 }

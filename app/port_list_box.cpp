@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/port_list_box.h"
 
-#include "text/shown_text.h"
-
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
 #include <algorithm>
+
+#include "text/shown_text.h"
 
 namespace tavrin {
 namespace {

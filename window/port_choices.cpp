@@ -79,18 +79,25 @@ void PortChoices::apply(const std::vector<PortInfo>& machinePorts) {
         items_.push_back({std::move(port), std::move(label)});
     }
     selected_ = find(chosen);
-    // The operator's port is gone: the remembered one may take its place again.
-    if (!selected_) operatorChose_ = false;
+    if (!selected_ && !chosen.empty()) {
+        // The selected port went. No other port takes its place: on a bench
+        // of many adapters, a Download meant for that unit must not go to
+        // another. It comes back selected with its port.
+        operatorChose_ = false;
+        selectionWent_ = true;
+    }
     if (!operatorChose_) {
         if (const auto remembered = find(remembered_)) selected_ = remembered;
     }
-    if (!selected_) selected_ = firstPickable();
+    if (selected_) selectionWent_ = false;
+    if (!selected_ && !selectionWent_) selected_ = firstPickable();
 }
 
 bool PortChoices::select(std::size_t index) {
     if (index >= items_.size() || !items_[index].pickable()) return false;
     selected_ = index;
     operatorChose_ = true;
+    selectionWent_ = false;
     // An adapter pulled out and plugged back in between two units comes back selected.
     remembered_ = IdentityOf(items_[index].port);
     return true;
@@ -99,7 +106,10 @@ bool PortChoices::select(std::size_t index) {
 void PortChoices::preferRemembered(const std::string& identity) {
     remembered_ = identity;
     if (operatorChose_) return;
-    if (const auto remembered = find(identity)) selected_ = remembered;
+    if (const auto remembered = find(identity)) {
+        selected_ = remembered;
+        selectionWent_ = false;
+    }
 }
 
 std::string PortChoices::identity() const { return selected_ ? IdentityOf(items_[*selected_].port) : std::string(); }

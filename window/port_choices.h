@@ -3,7 +3,8 @@
 // The port list of both windows, without a toolkit: its items and what they
 // show, which one is selected and why, and which port a typed text names.
 // The list follows the machine's ports while idle, keeps the operator's
-// choice while that port exists, and never picks the system console.
+// choice while that port exists (and selects nothing else once it is gone,
+// until it comes back), and never picks the system console.
 
 #include <cstddef>
 #include <functional>
@@ -71,6 +72,9 @@ private:
     std::optional<std::size_t> selected_;
     std::string remembered_;
     bool operatorChose_ = false;
+    // The selected port vanished and nothing is selected until it (or the
+    // remembered one) comes back or the operator picks another.
+    bool selectionWent_ = false;
     bool held_ = false;
     std::optional<std::vector<PortInfo>> waiting_;
 };

@@ -62,7 +62,7 @@ void PortListBoxTest::listShowsLabelsKeepsNamesAndGreysTheConsole() {
     choices.update({kConsole});
     ShowPortChoices(list, choices);
     QCOMPARE(list.count(), 8);
-    QCOMPARE(list.currentText(), QStringLiteral("COM2"));
+    QCOMPARE(list.currentText(), QString());  // the selected adapter went: nothing in its place
     QCOMPARE(picked.count(), 0);
     // Picked from the drop-down, the field takes the name as well.
     list.setCurrentIndex(3);

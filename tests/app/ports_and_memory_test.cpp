@@ -128,8 +128,12 @@ void PortsAndMemoryTest::listFollowsAdaptersWhileIdleKeepingTheSelection() {
     scan_.pullOut();
     QTRY_VERIFY_WITH_TIMEOUT(!Items(*list).contains(kAdapter), 5000);
     QCOMPARE(list->count(), 8);
-    // The chosen port is gone: another is selected, never nothing.
-    QVERIFY(rig.window->selectedPort().has_value());
+    // The chosen port is gone, and no other takes its place: the field is
+    // empty and Download would go nowhere, until the adapter is back.
+    QCOMPARE(list->currentText(), QString());
+    QCOMPARE(rig.window->selectedPort(), std::nullopt);
+    scan_.plugIn("ttyUSB1");
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), QStringLiteral("/dev/ttyUSB1"), 5000);
 }
 
 void PortsAndMemoryTest::listHoldsStillWhileADownloadRuns() {

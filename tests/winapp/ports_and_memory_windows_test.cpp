@@ -103,6 +103,20 @@ TEST(WindowsPortList, FollowsDevicesWhileIdleKeepingTheSelectionAndHoldsWhileBus
     EXPECT_EQ(rig.window->selectedPort(), "COM2");
 }
 
+TEST(WindowsPortList, APickedPortThatGoesLeavesNothingSelectedUntilItComesBack) {
+    WindowRig rig;
+    rig.changeMachinePorts({kAdapter});
+    rig.selectPort(kAdapterLabel);
+    ASSERT_EQ(rig.window->selectedPort(), "COM12");
+    rig.changeMachinePorts({});
+    // No other port takes its place: a Download meant for its unit must not reach another.
+    EXPECT_EQ(rig.window->selectedPort(), std::nullopt);
+    EXPECT_EQ(rig.text(IDC_PORT), "");
+    rig.changeMachinePorts({kAdapter});
+    EXPECT_EQ(rig.window->selectedPort(), "COM12");
+    EXPECT_EQ(rig.text(IDC_PORT), kAdapterLabel);
+}
+
 TEST(WindowsRemembered, ARestartBringsBackThePortAndTheImage) {
     IniFile ini;
     std::string image;

@@ -47,7 +47,7 @@ TEST(PortChoicesWatched, TheListFollowsAdaptersComingAndGoing) {
     watcher.Rescan();
     EXPECT_TRUE(follow());
     EXPECT_EQ(choices.items().size(), 8u);
-    EXPECT_EQ(selected(), "COM1");
+    EXPECT_FALSE(choices.selected());  // its unit's Download goes nowhere else
 }
 
 // Typed paths: absolute ones that exist; not a name relative to wherever

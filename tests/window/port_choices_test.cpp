@@ -88,7 +88,9 @@ TEST(PortChoices, TheOperatorsChoiceStaysWhileItsPortExists) {
 
     ASSERT_TRUE(choices.select(1));  // the FTDI adapter; pulled out, then back
     choices.update({kConsole, kPico});
-    EXPECT_EQ(SelectedName(choices), "/dev/ttyACM0");
+    // No other adapter takes its place: a Download meant for its unit must not reach another.
+    EXPECT_EQ(SelectedName(choices), "(none)");
+    EXPECT_EQ(choices.identity(), "");
     choices.update({kConsole, kPico, kFtdi});
     EXPECT_EQ(SelectedName(choices), "/dev/ttyUSB0");
 }
@@ -99,13 +101,14 @@ TEST(PortChoices, TheOperatorsAdapterComesBackSelectedAfterAReplug) {
     choices.preferRemembered(kFtdi.byIdPath);
     ASSERT_TRUE(choices.select(0));  // the Pico, which nothing remembered
     choices.update({kConsole, kFtdi});
-    EXPECT_EQ(SelectedName(choices), "/dev/ttyUSB0");
+    EXPECT_EQ(SelectedName(choices), "(none)");  // not the remembered FTDI either: the pick came after it
     choices.update({kConsole, kFtdi, kPico});
     EXPECT_EQ(SelectedName(choices), "/dev/ttyACM0");
     EXPECT_EQ(choices.identity(), "/dev/ttyACM0");
 
     // Gone again, and the operator picks another port meanwhile: that pick stays.
     choices.update({kConsole, kFtdi});
+    EXPECT_EQ(SelectedName(choices), "(none)");
     ASSERT_TRUE(choices.select(4));  // COM4
     choices.update({kConsole, kFtdi, kPico});
     EXPECT_EQ(SelectedName(choices), "COM4");

@@ -24,11 +24,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,8 +43,7 @@
 #include "history/history_keeper.h"
 #include "history/run_start.h"
 #include "protocol/download_states.h"
-#include "image/crc32.h"
-#include "image/image_header.h"
+#include "image/image_writer.h"
 #include "serial/system_serial_port.h"
 
 namespace tavrin {
@@ -128,29 +129,22 @@ private:
 // An image with one section of `length` bytes, written piece by piece so the
 // bench itself never holds it.
 std::string writeImage(const std::string& path, std::uint32_t length) {
-    ImageHeader header;
-    const char product[] = "BENCH-1";
-    std::copy(product, product + sizeof product - 1, header.bytes.begin() + kProductTypeOffset);
-    writeLe32(&header.bytes[12], 1);
-    writeLe32(&header.bytes[32], std::uint32_t(kHeaderSize));
-    writeLe32(&header.bytes[36], 0x08010000);
-    writeLe32(&header.bytes[40], length);
-    writeLe32(&header.bytes[0], std::uint32_t(kHeaderSize - kFixedHeaderSize) + length);
-
+    std::string error;
+    std::optional<ImageWriter> image = ImageWriter::Plan("BENCH-1", {{0x08010000, length}}, error, kHeaderSize);
+    if (!image) throw std::runtime_error(error);
     std::vector<std::uint8_t> chunk(64 * 1024);
-    std::uint32_t crc = Crc32(0, header.bytes.data() + kFixedHeaderSize, kHeaderSize - kFixedHeaderSize);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(header.bytes.data()), std::streamsize(kHeaderSize));
+    out.write(reinterpret_cast<const char*>(image->head().data()), std::streamsize(image->head().size()));
     for (std::uint32_t done = 0; done < length;) {
         const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(chunk.size()), length - done);
         for (std::uint32_t i = 0; i < n; ++i) chunk[i] = std::uint8_t((done + i) * 31 + 7);
-        crc = Crc32(crc, chunk.data(), n);
+        image->add(chunk.data(), n);
         out.write(reinterpret_cast<const char*>(chunk.data()), n);
         done += n;
     }
-    writeLe32(&header.bytes[4], crc);
-    out.seekp(4);
-    out.write(reinterpret_cast<const char*>(&header.bytes[4]), 4);
+    const std::array<std::uint8_t, 8> first = image->seal();
+    out.seekp(0);
+    out.write(reinterpret_cast<const char*>(first.data()), std::streamsize(first.size()));
     return path;
 }
 

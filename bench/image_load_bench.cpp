@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "image/crc32.h"
 #include "image/image_header.h"
 #include "image/image_loader.h"
+#include "image/image_writer.h"
 #include "image/payload_pass.h"
 
 namespace {
@@ -35,26 +37,27 @@ struct BenchImage {
     std::vector<std::uint8_t> bytes;
 
     BenchImage() {
-        bytes.assign(kImageBytes, 0);
         const std::uint32_t entries = 13;
         const std::uint32_t tableEnd = std::uint32_t(tavrin::kFixedHeaderSize + tavrin::kSectionEntrySize * entries);
         const std::uint32_t boot = 2u << 20;
         const std::uint32_t rest = std::uint32_t(kImageBytes) - tableEnd - boot;
+        std::vector<tavrin::SectionBytes> sections;
         std::uint32_t offset = tableEnd;
         for (std::uint32_t i = 0; i < entries; ++i) {
             const std::uint32_t length = i == 0 ? boot : i < 12 ? rest / 12 : rest - 11 * (rest / 12);
-            std::uint8_t* e = &bytes[tavrin::kFixedHeaderSize + tavrin::kSectionEntrySize * i];
-            tavrin::writeLe32(e, offset);
-            tavrin::writeLe32(e + 4, i == 0 ? tavrin::kBootMarker : 0x08000000 + offset);
-            tavrin::writeLe32(e + 8, length);
+            tavrin::SectionBytes section{i == 0 ? tavrin::kBootMarker : 0x08000000 + offset, {}};
+            section.bytes.resize(length);
+            for (std::uint32_t k = 0; k < length; ++k) {
+                const std::size_t at = std::size_t(offset) + k;
+                section.bytes[k] = std::uint8_t(at * 31 + (at >> 11));
+            }
+            sections.push_back(std::move(section));
             offset += length;
         }
-        tavrin::writeLe32(&bytes[12], entries);
-        std::snprintf(reinterpret_cast<char*>(&bytes[16]), 16, "BENCH");
-        for (std::size_t i = tableEnd; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 31 + (i >> 11));
-        const std::uint32_t payload = std::uint32_t(kImageBytes - tavrin::kFixedHeaderSize);
-        tavrin::writeLe32(&bytes[0], payload);
-        tavrin::writeLe32(&bytes[4], std::uint32_t(crc32(0, &bytes[32], payload)));
+        std::string error;
+        std::optional<std::vector<std::uint8_t>> written = tavrin::WriteImage("BENCH", sections, error);
+        if (!written) std::abort();
+        bytes = std::move(*written);
 
         char name[] = "/tmp/tavrin-bench-XXXXXX";
         const int fd = mkstemp(name);

@@ -10,8 +10,7 @@
 #include <memory>
 
 #include "cli/output_file.h"
-#include "image/crc32.h"
-#include "image/image_header.h"
+#include "image/image_writer.h"
 
 namespace tavrin::cli {
 namespace {
@@ -23,71 +22,50 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-struct Entry {
-    std::uint32_t address;
+struct Input {
     std::string path;
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
+    std::uint64_t length = 0;
 };
 
 PackResult fail(std::string why) { return {false, std::move(why), 0, 0}; }
 
-// Writes `n` bytes and folds them into the payload CRC.
-bool put(std::FILE* out, const std::uint8_t* bytes, std::size_t n, std::uint32_t& crc) {
-    crc = Crc32(crc, bytes, n);
-    return std::fwrite(bytes, 1, n, out) == n;
-}
-
-// Copies the whole of `entry`'s file; false when it cannot be read or has
-// changed size since it was measured.
-bool copyFile(const Entry& entry, std::FILE* out, std::uint32_t& crc, std::string& error) {
-    File in(std::fopen(entry.path.c_str(), "rb"));
+// Copies the whole of `input`'s file, folding it into the image; false when
+// it cannot be read or has changed size since it was measured.
+bool copyFile(const Input& input, ImageWriter& image, std::FILE* out, std::string& error) {
+    File in(std::fopen(input.path.c_str(), "rb"));
     if (!in) {
-        error = "cannot open " + entry.path + ": " + std::strerror(errno);
+        error = "cannot open " + input.path + ": " + std::strerror(errno);
         return false;
     }
     std::array<std::uint8_t, 64 * 1024> buffer;
     std::uint64_t copied = 0;
     while (std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get())) {
         copied += got;
-        if (copied > entry.length) break;
-        if (!put(out, buffer.data(), got, crc)) {
+        if (copied > input.length) break;
+        image.add(buffer.data(), got);
+        if (std::fwrite(buffer.data(), 1, got, out) != got) {
             error = "cannot write the image: " + std::string(std::strerror(errno));
             return false;
         }
     }
-    if (copied != entry.length) {
-        error = entry.path + " changed while it was packed";
+    if (copied != input.length) {
+        error = input.path + " changed while it was packed";
         return false;
     }
     return true;
 }
 
 // Writes the image into `out`, which is positioned at 0.
-PackResult writeImage(std::FILE* out, const PackRequest& request, const std::vector<Entry>& entries,
-                      std::uint32_t payloadLength) {
-    std::array<std::uint8_t, kFixedHeaderSize> header{};
-    writeLe32(&header[12], std::uint32_t(entries.size()));
-    std::memcpy(&header[kProductTypeOffset], request.product.data(), request.product.size());
-    if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) return fail("cannot write the image");
-
-    std::uint32_t crc = 0;
-    for (const Entry& e : entries) {
-        std::array<std::uint8_t, kSectionEntrySize> raw{};
-        writeLe32(&raw[0], e.offset);
-        writeLe32(&raw[4], e.address);
-        writeLe32(&raw[8], e.length);
-        if (!put(out, raw.data(), raw.size(), crc)) return fail("cannot write the image");
-    }
+PackResult writeImage(std::FILE* out, ImageWriter& image, const std::vector<Input>& inputs) {
+    const std::vector<std::uint8_t>& head = image.head();
+    if (std::fwrite(head.data(), 1, head.size(), out) != head.size()) return fail("cannot write the image");
     std::string error;
-    for (const Entry& e : entries)
-        if (!copyFile(e, out, crc, error)) return fail(error);
-
-    writeLe32(&header[0], payloadLength);
-    writeLe32(&header[4], crc);
-    if (std::fseek(out, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, 8, out) != 8)
+    for (const Input& input : inputs)
+        if (!copyFile(input, image, out, error)) return fail(error);
+    const std::array<std::uint8_t, 8> first = image.seal();
+    if (std::fseek(out, 0, SEEK_SET) != 0 || std::fwrite(first.data(), 1, first.size(), out) != first.size())
         return fail("cannot write the image: " + std::string(std::strerror(errno)));
-    return {true, "", payloadLength, crc};
+    return {true, "", image.payloadLength(), image.crc()};
 }
 
 }  // namespace
@@ -103,40 +81,38 @@ std::optional<std::uint32_t> ParseAddress(const std::string& text) {
 }
 
 PackResult PackImage(const PackRequest& request) {
-    if (request.product.size() > kProductTypeSize)
-        return fail("product text \"" + request.product + "\" has " + std::to_string(request.product.size()) +
-                    " bytes; at most 16 fit");
-    std::vector<Entry> entries;
-    if (request.bootPath) entries.push_back({kBootMarker, *request.bootPath});
+    std::vector<PlannedSection> planned;
+    std::vector<Input> inputs;
+    auto add = [&](std::uint32_t address, const std::string& path) {
+        planned.push_back({address, 0});
+        inputs.push_back({path, 0});
+    };
+    if (request.bootPath) add(kBootMarker, *request.bootPath);
     for (const PackSection& s : request.sections) {
         if (s.address == kBootMarker)
             return fail("address 0xFFFFFFFF marks the boot section; give the boot file with --boot");
-        entries.push_back({s.address, s.path});
+        add(s.address, s.path);
     }
-    if (entries.empty()) return fail("an image needs at least one section");
-    if (entries.size() > kMaxSections)
-        return fail(std::to_string(entries.size()) + " entries: an image holds at most 14, the boot section included");
-
-    std::uint64_t offset = kFixedHeaderSize + kSectionEntrySize * entries.size();
-    for (Entry& e : entries) {
-        std::error_code ec;
-        if (!fs::is_regular_file(e.path, ec)) return fail("cannot read " + e.path + ": not a regular file");
-        const std::uint64_t size = fs::file_size(e.path, ec);
-        if (ec) return fail("cannot read " + e.path + ": " + ec.message());
-        e.offset = std::uint32_t(offset);
-        e.length = std::uint32_t(size);
-        offset += size;
-        if (offset > 0xFFFFFFFFull) return fail("the image would pass 4 GiB; offsets are 32-bit");
-    }
-
-    std::vector<std::string> inputs;
-    for (const Entry& e : entries) inputs.push_back(e.path);
-    if (const auto refusal = OutputRefusal(request.output, inputs)) return fail(*refusal);
-
+    // The product and the count are refused before any file is read.
     std::string error;
+    if (!ImageWriter::Plan(request.product, planned, error)) return fail(error);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::error_code ec;
+        if (!fs::is_regular_file(inputs[i].path, ec)) return fail("cannot read " + inputs[i].path + ": not a regular file");
+        const std::uint64_t size = fs::file_size(inputs[i].path, ec);
+        if (ec) return fail("cannot read " + inputs[i].path + ": " + ec.message());
+        planned[i].length = inputs[i].length = size;
+    }
+    std::optional<ImageWriter> image = ImageWriter::Plan(request.product, planned, error);
+    if (!image) return fail(error);
+
+    std::vector<std::string> paths;
+    for (const Input& input : inputs) paths.push_back(input.path);
+    if (const auto refusal = OutputRefusal(request.output, paths)) return fail(*refusal);
+
     std::optional<OutputFile> out = OutputFile::Create(request.output, error);
     if (!out) return fail(error);
-    PackResult result = writeImage(out->stream(), request, entries, std::uint32_t(offset - kFixedHeaderSize));
+    PackResult result = writeImage(out->stream(), *image, inputs);
     if (result.ok && !out->commit(error)) result = fail(error);
     return result;
 }

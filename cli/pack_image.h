@@ -29,9 +29,8 @@ struct PackResult {
     std::uint32_t crc = 0;
 };
 
-// Layout: 32-byte header, 16-byte entries (boot first), then each file's
-// bytes in order; the payload is everything after the first 32 bytes. The
-// image goes to a temporary file next to the output and is renamed over it,
+// The image as ImageWriter lays it out (boot entry first, then each file's
+// bytes in order, right after the table). The image goes to a temporary file next to the output and is renamed over it,
 // so the output is never half-written. An output that exists must be a
 // regular file (not a symlink, device or FIFO) and none of the inputs.
 PackResult PackImage(const PackRequest& request);

@@ -15,8 +15,8 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image_file.h"
 #include "fuzz/loaded_image_checks.h"
-#include "image/crc32.h"
 #include "image/image_header.h"
+#include "image/image_writer.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ void checkExpectedFirmware(const ImageLoad& load, const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kFixedHeaderSize) return 0;
     std::vector<std::uint8_t> image(data, data + size);
-    const auto payload = std::uint32_t(size - kFixedHeaderSize);
-    writeLe32(&image[0], payload);
-    writeLe32(&image[4], Crc32(0, image.data() + kFixedHeaderSize, payload));
+    SealImage(image.data(), image.size());
 
     const std::string& path = fuzz::WriteImageFile(image.data(), image.size());
     const ImageLoad load = LoadImage(path);

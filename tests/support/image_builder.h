@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Builds image files for tests, byte by byte, independently of the program's
-// own code: header, section table (boot entry first), section bytes, payload
-// length and CRC-32. Also a temporary file that removes itself.
+// Builds image files for tests with the program's image writer, and breaks
+// them after writing where a test needs a broken one; a CRC-32 written
+// independently of the program's, to check it against. Also a temporary file
+// that removes itself.
 
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "image/image_writer.h"
 
 namespace tavrin::testimage {
 
@@ -45,6 +48,7 @@ inline std::uint32_t Get32(const Bytes& image, std::size_t offset) {
 // Sets the payload length to `length` (default: the rest of the file) and the
 // stored CRC to that of the payload bytes the file holds.
 inline void Seal(Bytes& image, std::optional<std::uint32_t> length = std::nullopt) {
+    if (!length && image.size() >= 32) return SealImage(image.data(), image.size());
     const std::uint32_t l = length.value_or(std::uint32_t(image.size() - 32));
     Put32(image, 0, l);
     const std::size_t have = image.size() > 32 ? image.size() - 32 : 0;
@@ -70,20 +74,16 @@ struct ImageSpec {
 };
 
 inline Bytes BuildImage(const ImageSpec& layout) {
-    std::vector<Section> entries;
-    if (layout.boot) entries.push_back({0xFFFFFFFF, *layout.boot});
-    entries.insert(entries.end(), layout.sections.begin(), layout.sections.end());
-    Bytes image(std::max(layout.headerSize, 32 + 16 * entries.size()), 0);
-    Put32(image, 12, std::uint32_t(entries.size()));
-    for (std::size_t i = 0; i < layout.product.size() && i < 16; ++i) image[16 + i] = std::uint8_t(layout.product[i]);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        Put32(image, 32 + 16 * i, std::uint32_t(image.size()));
-        Put32(image, 32 + 16 * i + 4, entries[i].address);
-        Put32(image, 32 + 16 * i + 8, std::uint32_t(entries[i].bytes.size()));
-        image.insert(image.end(), entries[i].bytes.begin(), entries[i].bytes.end());
+    std::vector<SectionBytes> sections;
+    if (layout.boot) sections.push_back({kBootMarker, *layout.boot});
+    for (const Section& s : layout.sections) sections.push_back({s.address, s.bytes});
+    std::string error;
+    std::optional<Bytes> image = WriteImage(layout.product, sections, error, layout.headerSize);
+    if (!image) {
+        ADD_FAILURE() << "the test's image cannot be written: " << error;
+        return {};
     }
-    Seal(image);
-    return image;
+    return *image;
 }
 
 // A file in the test's temporary directory, removed when this goes.

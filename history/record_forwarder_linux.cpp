@@ -49,9 +49,22 @@ bool secret(const PQconninfoOption& o) {
            std::strcmp(o.keyword, "sslpassword") == 0;
 }
 
+// A value as a keyword=value connection string writes it.
+std::string quotedValue(const std::string& value) {
+    std::string quoted = "'";
+    for (char c : value) {
+        if (c == '\'' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
 Options parse(const std::string& connection) {
+    // A bare word is a database's name, as libpq's connect functions take it.
+    const bool bare = connection.find('=') == std::string::npos && connection.find("://") == std::string::npos;
+    const std::string text = bare ? "dbname=" + quotedValue(connection) : connection;
     char* error = nullptr;
-    Options options(PQconninfoParse(connection.c_str(), &error), &PQconninfoFree);
+    Options options(PQconninfoParse(text.c_str(), &error), &PQconninfoFree);
     // libpq's reason may quote the string, password and all: never shown.
     PQfreemem(error);
     return options;
@@ -294,14 +307,7 @@ std::string ShownConnection(const std::string& connection) {
         if (!o->val || secret(*o)) continue;
         std::string value = o->val;
         const bool plain = !value.empty() && value.find_first_of(" '\\") == std::string::npos;
-        if (!plain) {
-            std::string escaped;
-            for (char c : value) {
-                if (c == '\'' || c == '\\') escaped += '\\';
-                escaped += c;
-            }
-            value = "'" + escaped + "'";
-        }
+        if (!plain) value = quotedValue(value);
         shown += (shown.empty() ? "" : " ") + std::string(o->keyword) + "=" + value;
     }
     return shown;

@@ -21,6 +21,7 @@ TEST(ShownConnection, SecretsAreRemovedAndAStringThatCannotBeParsedIsNeverShown)
         {"host=db.line password=sekret sslpassword='se cret' user=tavrin", "user=tavrin host=db.line"},
         {"host=db.line application_name='line one'", "host=db.line application_name='line one'"},
         {"service=line", "service=line"},
+        {"production", "dbname=production"},
         // libpq's own complaint would quote these: nothing of them is shown.
         {"postgresql://tavrin:sek%ret@db.line/production", "(a connection string that cannot be parsed)"},
         {"host=db.line password='sekret", "(a connection string that cannot be parsed)"},

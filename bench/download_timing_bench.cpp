@@ -13,7 +13,12 @@
 // its peak memory. With the argument 1 the child keeps a record of the
 // download as the command line does (begun before the start, ended after, in
 // a history file of its own, written by the keeper's thread while the
-// download runs): the packet times must not change.
+// download runs): the packet times must not change. With the argument 2 the
+// file also holds an outbox of 5000 records not yet forwarded, which the
+// keeper sends to the PostgreSQL server named by TAVRIN_BENCH_HISTORY_DB
+// (bench/forward_pace.sh gives it a real server behind a slow relay) while
+// the download runs: the packet times must not change either; the counter
+// `forwarded` says how many went meanwhile.
 //
 // PeakMemoryVirtualTime/<KiB>: the engine downloads an image of that size in
 // virtual time into a port that discards everything, in a child process; the
@@ -27,6 +32,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -41,6 +47,8 @@
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
 #include "history/history_keeper.h"
+#include "history/history_store.h"
+#include "history/record_identity.h"
 #include "history/run_start.h"
 #include "protocol/download_states.h"
 #include "image/image_writer.h"
@@ -187,10 +195,47 @@ double millis(Clock::Duration d) { return std::chrono::duration<double, std::mil
 
 constexpr const char* kHistoryFile = "/tmp/tavrin_bench_history.sqlite";
 
+constexpr int kOutbox = 5000;
+
+// The outbox: ended records the server does not have yet, in one transaction.
+bool fillOutbox(std::string& error) {
+    std::string warning;
+    auto store = history::HistoryStore::Open(kHistoryFile, history::HistoryStore::Mode::Write, error, warning);
+    if (!store || !store->Execute("BEGIN", error)) return false;
+    for (int i = 0; i < kOutbox; ++i) {
+        history::RunRecord r;
+        r.id = history::NewRecordId();
+        r.kind = "download";
+        r.started_at = "2026-12-01T08:00:00.000";
+        r.outcome = "complete";
+        r.tag = "outbox-" + std::to_string(i);
+        if (!store->Insert(r, error)) return false;
+    }
+    return store->Execute("COMMIT", error);
+}
+
+std::size_t unforwarded() {
+    std::string error;
+    std::string warning;
+    auto store = history::HistoryStore::Open(kHistoryFile, history::HistoryStore::Mode::Read, error, warning);
+    return store ? store->Unforwarded(kOutbox + 10, error).size() : 0;
+}
+
 void RealTimeDownloadOnPty(benchmark::State& state) {
-    const bool withRecord = state.range(0) == 1;
+    const bool withRecord = state.range(0) >= 1;
+    const char* server = std::getenv("TAVRIN_BENCH_HISTORY_DB");
+    const bool withOutbox = state.range(0) == 2;
+    if (withOutbox && !server) {
+        state.SkipWithError("no server: set TAVRIN_BENCH_HISTORY_DB (bench/forward_pace.sh does)");
+        return;
+    }
     const std::string image = writeImage("/tmp/tavrin_bench_small.zpr", 6000);
     for (auto _ : state) {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((std::string(kHistoryFile) + suffix).c_str());
+        if (std::string error; withOutbox && !fillOutbox(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
         // The child is forked before the device starts its thread, and learns
         // the port through a pipe.
         int pipeFds[2];
@@ -210,7 +255,7 @@ void RealTimeDownloadOnPty(benchmark::State& state) {
             std::optional<history::HistoryKeeper> keeper;
             std::string recordId;
             if (withRecord) {
-                keeper.emplace(history::KeeperSettings{kHistoryFile, "", nullptr});
+                keeper.emplace(history::KeeperSettings{kHistoryFile, withOutbox ? server : "", nullptr});
                 history::RunRecord record = history::StartRecord({"download", "cli", "bench", "", ""}, "pty", path, image, nullptr, nullptr);
                 recordId = record.id;
                 keeper->Begin(std::move(record));
@@ -293,12 +338,13 @@ void RealTimeDownloadOnPty(benchmark::State& state) {
         state.counters["whole_over_min"] = span / millis(minimum);
         state.counters["cpu_over_wall"] = cpu / wall;
         state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+        if (withOutbox) state.counters["forwarded"] = double(kOutbox + 1 - unforwarded());
         state.SetIterationTime(wall);
     }
     std::remove(image.c_str());
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((std::string(kHistoryFile) + suffix).c_str());
 }
-BENCHMARK(RealTimeDownloadOnPty)->ArgName("record")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RealTimeDownloadOnPty)->ArgName("record")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void PeakMemoryVirtualTime(benchmark::State& state) {
     const auto length = std::uint32_t(state.range(0)) * 1024u;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <regex>
 
@@ -26,6 +25,7 @@ struct HistoryCommandOptions {
     bool csv = false;
     bool stats = false;
     bool forward = false;
+    bool retryRefused = false;
 };
 
 // A date or a UTC time as the records write them, cut anywhere after the
@@ -38,7 +38,7 @@ std::string dateValidator(std::string& text) {
     return "";
 }
 
-int forward(const HistoryChoice& choice) {
+int forward(const HistoryChoice& choice, bool retryRefused) {
     if (choice.db.empty()) {
         std::cerr << "tavrin-cli: no server to forward to: give --history-db, TAVRIN_HISTORY_DB or the settings' [history] db\n";
         return kExitUsage;
@@ -55,14 +55,20 @@ int forward(const HistoryChoice& choice) {
         std::cerr << "tavrin-cli: " << ShownText(choice.file.string()) << ": " << ShownText(error) << '\n';
         return kExitHistoryUnavailable;
     }
-    static std::atomic<bool> never{false};
-    const history::ForwardSummary summary = history::ForwardPending(*store, choice.db, never);
+    const history::ForwardSummary summary = history::ForwardPending(*store, choice.db, nullptr, retryRefused);
     const std::string server = ShownText(history::ShownConnection(choice.db));
     std::cout << summary.sent << (summary.sent == 1 ? " record" : " records") << " sent to " << server << '\n';
-    if (summary.error.empty()) return kExitOk;
-    std::cerr << "tavrin-cli: not every record went to " << server << ": " << ShownText(summary.error)
-              << " (they stay in the file for the next try)\n";
-    return kExitHistoryUnavailable;
+    if (!summary.notice.empty()) std::cerr << "tavrin-cli: the server " << server << " says: " << summary.notice << '\n';
+    if (summary.refused) {
+        std::cerr << "tavrin-cli: " << summary.refused << (summary.refused == 1 ? " record" : " records")
+                  << " refused by " << server << " and kept aside: " << ShownText(summary.refusedReason)
+                  << " (`tavrin-cli history` shows them; --retry-refused sends them again)\n";
+    }
+    if (!summary.error.empty()) {
+        std::cerr << "tavrin-cli: not every record went to " << server << ": " << ShownText(summary.error)
+                  << " (they stay in the file for the next try)\n";
+    }
+    return summary.error.empty() && !summary.refused ? kExitOk : kExitHistoryUnavailable;
 }
 
 int runHistory(HistoryCommandOptions o) {
@@ -72,7 +78,7 @@ int runHistory(HistoryCommandOptions o) {
         std::cerr << "tavrin-cli: no home folder, and no --history file\n";
         return kExitUsage;
     }
-    if (o.forward) return forward(choice);
+    if (o.forward) return forward(choice, o.retryRefused);
     if (o.limit) o.filter.limit = o.limit;
     std::vector<history::RunRecord> records;
     std::vector<history::StatsRow> stats;
@@ -132,12 +138,15 @@ void AddHistoryCommand(CLI::App& app, int& exitCode) {
     auto* csv = cmd->add_flag("--csv", o->csv, "CSV (RFC 4180) with a header row");
     json->excludes(csv);
     cmd->add_flag("--stats", o->stats, "Counts per day, port and outcome instead of the records");
-    cmd->add_flag("--forward", o->forward,
-                  "Send the records the shared PostgreSQL server does not have yet (Linux only)");
+    auto* forwardFlag = cmd->add_flag("--forward", o->forward,
+                                      "Send the records the shared PostgreSQL server does not have yet (Linux only)");
+    cmd->add_flag("--retry-refused", o->retryRefused,
+                  "With --forward: send again the records the server refused before (kept aside until then)")
+        ->needs(forwardFlag);
     AddHistoryFileOptions(*cmd, o->where);
     cmd->footer(
         "Exit codes: 0 done; 1 bad arguments or no server given to --forward; 7 the history file cannot be read, "
-        "or the server did not take every record (they stay in the file).");
+        "or the server did not take every record (they stay in the file; those it refused are kept aside).");
     cmd->callback([o, &exitCode] { exitCode = runHistory(*o); });
 }
 

@@ -43,10 +43,14 @@ std::string numberText(const std::optional<std::int64_t>& number) { return numbe
 std::string RecordsTable(const std::vector<RunRecord>& records) {
     std::vector<std::vector<std::string>> rows = {
         {"STARTED (UTC)", "KIND", "STATION", "PORT", "OUTCOME", "SENT/TOTAL", "PRODUCT", "TAG", "IMAGE"}};
+    // The server's refusals, where there are any, in a last column of their own.
+    const bool refusals = std::any_of(records.begin(), records.end(), [](const RunRecord& r) { return !r.refused_at.empty(); });
+    if (refusals) rows[0].push_back("SERVER");
     for (const RunRecord& r : records) {
         rows.push_back({r.started_at, r.kind, ShownText(r.station), ShownText(r.port), r.outcome,
                         numberText(r.bytes_sent) + "/" + numberText(r.bytes_total), ShownText(r.product),
                         ShownText(r.tag), ShownText(r.image_path)});
+        if (refusals) rows.back().push_back(r.refused_at.empty() ? "" : "refused: " + ShownText(r.refused_reason));
     }
     return table(rows);
 }
@@ -61,6 +65,11 @@ std::string RecordJsonLine(const RunRecord& record) {
             const std::optional<std::int64_t>& number = record.*c.number;
             object[c.name] = number ? json(*number) : json(nullptr);
         }
+    }
+    // Only a record the server refused has these: kept aside until retried.
+    if (!record.refused_at.empty()) {
+        object["refused_at"] = record.refused_at;
+        object["refused_reason"] = record.refused_reason;
     }
     return JsonText(object, -1);
 }

@@ -17,6 +17,9 @@
 
 namespace tavrin::history {
 
+// How long a send that was told to stop at the end has to let go and say so.
+constexpr std::chrono::milliseconds kStopGrace{300};
+
 struct EndTask {
     std::string id;
     RunEnd end;
@@ -39,6 +42,8 @@ struct HistoryKeeper::Shared {
     bool opened = false;      // tried; `store` null when it failed
     bool failed = false;      // the file warned once; nothing more is tried
     bool serverWarned = false;
+    bool noticeTold = false;
+    bool refusedTold = false;
 
     void warn(const std::string& text) {
         if (settings.warn) settings.warn(text);
@@ -91,10 +96,31 @@ struct HistoryKeeper::Shared {
             serverWarned = true;
             return;
         }
-        const ForwardSummary summary = ForwardPending(*store, settings.forwardTo, stop);
-        if (!summary.error.empty() && !stop && !serverWarned) {
+        // A record to write goes first: the send gives way, and goes on after it.
+        const StopCheck yield = [this] {
+            std::lock_guard lock(mutex);
+            return stop || !queue.empty();
+        };
+        const ForwardSummary summary = ForwardPending(*store, settings.forwardTo, yield);
+        const std::string server = ShownConnection(settings.forwardTo);
+        if (!summary.notice.empty() && !noticeTold) {
+            noticeTold = true;
+            warn("the server " + server + " says: " + summary.notice);
+        }
+        if (summary.refused && !refusedTold) {
+            refusedTold = true;
+            warn(std::to_string(summary.refused) + " record(s) refused by " + server + " and kept aside: " +
+                 summary.refusedReason + " (`tavrin-cli history` shows them, `tavrin-cli history --forward --retry-refused` sends them again)");
+        }
+        if (summary.stopped && !stop) {
+            std::lock_guard lock(mutex);
+            toForward = true;
+            return;
+        }
+        if (!summary.error.empty() && !serverWarned) {
             serverWarned = true;
-            warn("records not sent to " + ShownConnection(settings.forwardTo) + ": " + summary.error +
+            warn("records not sent to " + server + ": " +
+                 (summary.stopped ? "the server did not take them before the end" : summary.error) +
                  " (they stay in the history file and go at the next run or with `tavrin-cli history --forward`)");
         }
     }
@@ -155,9 +181,11 @@ void HistoryKeeper::Close(std::chrono::milliseconds limit) {
     std::unique_lock lock(shared_->mutex);
     shared_->closing = true;
     shared_->changed.notify_all();
-    const bool done = shared_->changed.wait_for(lock, limit, [this] { return shared_->idle && shared_->queue.empty(); });
+    bool done = shared_->changed.wait_for(lock, limit, [this] { return shared_->idle && shared_->queue.empty(); });
     shared_->stop = true;
     shared_->changed.notify_all();
+    // A send lets go within a poll of the stop, and says so before the end.
+    if (!done) done = shared_->changed.wait_for(lock, kStopGrace, [this] { return shared_->idle; });
     lock.unlock();
     // A send in progress ends at the stop; a write stuck on a lock is let go
     // (it holds its own share of the state) and the records it held stay in

@@ -23,6 +23,9 @@ const char* const kMigrations[kSchemaVersion] = {
     // 2: which rows the shared server has.
     "ALTER TABLE records ADD COLUMN forwarded_at TEXT;"
     "CREATE INDEX records_unforwarded ON records(started_at) WHERE forwarded_at IS NULL;",
+    // 3: records the shared server refused, kept aside with its reason.
+    "ALTER TABLE records ADD COLUMN refused_at TEXT;"
+    "ALTER TABLE records ADD COLUMN refused_reason TEXT;",
 };
 
 // SQLite's "the bytes are copied now".
@@ -76,12 +79,15 @@ private:
 
 std::string errorText(const SqliteApi& api, sqlite3* db) { return api.errmsg(db); }
 
-// The columns as the SELECTs and the INSERT name them: the shown fields, then pid.
+// The columns as the INSERT names them: the shown fields, then pid.
 std::string columnList() {
     std::string list;
     for (const RecordColumn& c : RecordColumns()) list += std::string(c.name) + ", ";
     return list + "pid";
 }
+
+// The columns the SELECTs read: those, then the server's refusal.
+std::string selectList() { return columnList() + ", refused_at, refused_reason"; }
 
 RunRecord readRecord(Statement& s) {
     RunRecord record;
@@ -94,7 +100,9 @@ RunRecord readRecord(Statement& s) {
         }
         ++column;
     }
-    record.pid = s.number(column).value_or(0);
+    record.pid = s.number(column++).value_or(0);
+    record.refused_at = s.text(column++);
+    record.refused_reason = s.text(column);
     return record;
 }
 
@@ -312,7 +320,7 @@ bool HistoryStore::MarkInterrupted(const std::string& host, std::string& error) 
 std::vector<RunRecord> HistoryStore::Find(const RecordFilter& filter, std::string& error) {
     std::vector<RunRecord> found;
     const Where where = whereOf(filter);
-    Statement s(api_, db_, "SELECT " + columnList() + " FROM records" + where.clause + " ORDER BY started_at DESC");
+    Statement s(api_, db_, "SELECT " + selectList() + " FROM records" + where.clause + " ORDER BY started_at DESC");
     if (!s.ok()) {
         error = errorText(api_, db_);
         return found;
@@ -369,16 +377,21 @@ std::vector<StatsRow> HistoryStore::Stats(const RecordFilter& filter, std::strin
     return rows;
 }
 
-std::vector<RunRecord> HistoryStore::Unforwarded(std::size_t limit, std::string& error) {
+std::vector<RunRecord> HistoryStore::Unforwarded(std::size_t limit, std::string& error, bool refused,
+                                                const std::string& after) {
     std::vector<RunRecord> found;
+    // Keyed by (started_at, id), so that rows of the same moment are all taken.
     Statement s(api_, db_,
-                "SELECT " + columnList() +
-                    " FROM records WHERE forwarded_at IS NULL AND outcome <> 'running' ORDER BY started_at LIMIT ?");
+                "SELECT " + selectList() + " FROM records WHERE forwarded_at IS NULL AND outcome <> 'running' AND refused_at IS " +
+                    (refused ? "NOT NULL" : "NULL") +
+                    " AND (?1 = '' OR (started_at, id) > (SELECT started_at, id FROM records WHERE id = ?1))"
+                    " ORDER BY started_at, id LIMIT ?2");
     if (!s.ok()) {
         error = errorText(api_, db_);
         return found;
     }
-    s.bind(1, std::optional<std::int64_t>(static_cast<std::int64_t>(limit)));
+    s.bind(1, after);
+    s.bind(2, std::optional<std::int64_t>(static_cast<std::int64_t>(limit)));
     for (int status = s.step(); status != kSqliteDone; status = s.step()) {
         if (status != kSqliteRow) {
             error = errorText(api_, db_);
@@ -390,11 +403,27 @@ std::vector<RunRecord> HistoryStore::Unforwarded(std::size_t limit, std::string&
 }
 
 bool HistoryStore::MarkForwarded(const std::vector<std::string>& ids, const std::string& when, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const std::string& id : ids) rows.emplace_back(id, "");
+    return markSent(rows, when, false, error);
+}
+
+bool HistoryStore::MarkRefused(const std::vector<std::pair<std::string, std::string>>& idsAndReasons,
+                               const std::string& when, std::string& error) {
+    return markSent(idsAndReasons, when, true, error);
+}
+
+bool HistoryStore::markSent(const std::vector<std::pair<std::string, std::string>>& rows, const std::string& when,
+                            bool refused, std::string& error) {
+    if (rows.empty()) return true;
     if (!Execute("BEGIN IMMEDIATE", error)) return false;
-    Statement s(api_, db_, "UPDATE records SET forwarded_at = ? WHERE id = ?");
-    for (const std::string& id : ids) {
+    Statement s(api_, db_,
+                refused ? "UPDATE records SET refused_at = ?1, refused_reason = ?2 WHERE id = ?3"
+                        : "UPDATE records SET forwarded_at = ?1, refused_at = NULL, refused_reason = NULL WHERE id = ?3");
+    for (const auto& [id, reason] : rows) {
         s.bind(1, when);
-        s.bind(2, id);
+        if (refused) s.bind(2, reason);
+        s.bind(3, id);
         if (s.step() != kSqliteDone) {
             error = errorText(api_, db_);
             std::string ignored;

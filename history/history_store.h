@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/run_record.h"
@@ -18,7 +19,7 @@
 namespace tavrin::history {
 
 // The schema this build writes; each version adds one migration step.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 // How long a write waits for other writers before it fails: long, since no
 // run waits for it (the keeper does), and writers that take turns closely
 // can keep one waiting for seconds.
@@ -63,9 +64,15 @@ public:
     std::vector<RunRecord> Find(const RecordFilter& filter, std::string& error);
     std::vector<StatsRow> Stats(const RecordFilter& filter, std::string& error);
 
-    // Ended rows not yet on the shared server, oldest first.
-    std::vector<RunRecord> Unforwarded(std::size_t limit, std::string& error);
+    // Ended rows not yet on the shared server, oldest first: those to send,
+    // or (`refused`) those the server refused, after the row `after` (an id;
+    // empty: from the first).
+    std::vector<RunRecord> Unforwarded(std::size_t limit, std::string& error, bool refused = false,
+                                       const std::string& after = "");
     bool MarkForwarded(const std::vector<std::string>& ids, const std::string& when, std::string& error);
+    // Rows the server refused, with its reason: kept aside until retried.
+    bool MarkRefused(const std::vector<std::pair<std::string, std::string>>& idsAndReasons, const std::string& when,
+                     std::string& error);
 
     // For tests and the bench: runs SQL as it stands.
     bool Execute(const std::string& sql, std::string& error);
@@ -73,6 +80,8 @@ public:
 private:
     HistoryStore(const SqliteApi& api, sqlite3* db) : api_(api), db_(db) {}
     bool migrate(std::string& error);
+    bool markSent(const std::vector<std::pair<std::string, std::string>>& rows, const std::string& when, bool refused,
+                  std::string& error);
 
     const SqliteApi& api_;
     sqlite3* db_;

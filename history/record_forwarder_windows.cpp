@@ -5,8 +5,10 @@ namespace tavrin::history {
 
 bool ForwardingSupported() { return false; }
 
-ForwardResult SendToServer(const std::string&, const std::vector<RunRecord>&, const std::atomic<bool>&) {
-    return {{}, "forwarding to PostgreSQL is Linux-only for now"};
+ForwardResult SendToServer(const std::string&, const std::vector<RunRecord>&, const StopCheck&) {
+    ForwardResult result;
+    result.error = "forwarding to PostgreSQL is Linux-only for now";
+    return result;
 }
 
 // Nothing of it is shown where nothing is sent.

@@ -40,6 +40,11 @@ struct RunRecord {
     // Which process wrote a running row, so a reader can tell one whose
     // process is gone (interrupted). Not shown among the fields.
     std::int64_t pid = 0;
+    // Set when the shared server refused the record (its reason, one line):
+    // it is kept aside from forwarding until retried. Not shown among the
+    // fields either.
+    std::string refused_at;
+    std::string refused_reason;
 };
 
 // How a run ended: what End fills in.

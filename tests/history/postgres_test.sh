@@ -1,45 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Records forwarded to a real PostgreSQL server: one started here (initdb and
-# pg_ctl in a temporary folder, as the postgres user when run as root, on a
-# free localhost port) and stopped at the end, also on failure.
+# Records forwarded to a real PostgreSQL server, one started here
+# (postgres_server.sh) and stopped at the end, also on failure.
 #   postgres_test.sh TAVRIN_CLI
 # Rows go to the server; with the server stopped a download takes no longer
 # and exits 0, keeping its record; once it is back, `history --forward`
 # sends what is missing, and again sends nothing: no duplicates.
 set -euo pipefail
 cli=$(realpath "$1")
-pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
-
-work=$(mktemp -d /tmp/tavrin-postgres.XXXXXX)
-chmod 755 "$work"
-as_postgres() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
-}
-stop_server() {
-  as_postgres "$pgbin/pg_ctl" -D "$work/data" -m immediate stop >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap stop_server EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/socket/server.log" ] && tail -20 "$work/socket/server.log" >&2; exit 1; }
-
-# A port nobody listens on.
-for _ in $(seq 50); do
-  port=$((20000 + RANDOM % 20000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-done
-mkdir "$work/data" "$work/socket"
-[ "$(id -u)" -eq 0 ] && chown postgres "$work/data" "$work/socket"
-as_postgres "$pgbin/initdb" -D "$work/data" -U postgres -A trust >/dev/null
-start_server() {
-  as_postgres "$pgbin/pg_ctl" -D "$work/data" -l "$work/socket/server.log" -w \
-    -o "-p $port -k $work/socket -c listen_addresses=127.0.0.1" start >/dev/null
-}
-start_server
+source "$(dirname "$0")/postgres_server.sh"
 
 # The password is one the server does not need (trust): it must show nowhere.
 url="postgresql://postgres:sekret-pw@127.0.0.1:$port/postgres"
-sql() { "$pgbin/psql" -X -q -t -A -d "postgresql://postgres@127.0.0.1:$port/postgres" -c "$1"; }
 file="$work/history.sqlite"
 export XDG_CONFIG_HOME="$work/config"   # no settings of the user's
 unset TAVRIN_HISTORY_DB
@@ -54,6 +26,7 @@ TAVRIN_HISTORY_DB="$url" "$cli" download --port /dev/tavrin-no-such-port --histo
 [ "$(sql "select outcome from tavrin_records where tag = 'first'")" = complete ] || fail "the test's row is not complete on the server"
 [ "$(sql "select message from tavrin_records where outcome = 'open_failed'")" = "Open CommPort Fail" ] || fail "open_failed row"
 grep -q history "$work/err" && fail "a warning with the server up: $(cat "$work/err")"
+grep -Eq "NOTICE|already exists" "$work/err" && fail "the server's notices reached the terminal: $(cat "$work/err")"
 
 echo "== server stopped: the runs are not delayed, exit 0, and keep their records"
 as_postgres "$pgbin/pg_ctl" -D "$work/data" -m fast stop >/dev/null

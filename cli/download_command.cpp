@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -148,7 +149,13 @@ int runDownload(const DownloadOptions& o) {
     records.finish();
     display.close();  // gives up output nobody reads, after a while
 
-    if (signals.received()) return kExitCancelled;
+    // A signal that cancelled a download makes the exit a cancel; one that
+    // came after every download had ended (while the records were written
+    // after "Download Complete!") changes nothing of what happened.
+    const bool cancelledOne = std::any_of(runs.begin(), runs.end(), [](const auto& run) {
+        return run->end->outcome == Outcome::Cancelled;
+    });
+    if (signals.received() && cancelledOne) return kExitCancelled;
     for (const auto& run : runs) {
         if (run->end->exitCode != kExitOk) return run->end->exitCode;
     }
@@ -165,6 +172,8 @@ void AddDownloadCommand(CLI::App& app, int& exitCode) {
                     "or \"virtual\" (Linux only); may repeat")
         ->required()
         ->expected(1)
+        // One name per --port: the word after it is IMAGE, whatever the order.
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cmd->add_option("image", options->image, "Image file (.zpr)")->required();
     cmd->add_flag("--allow-console", options->allowConsole,

@@ -106,7 +106,8 @@ int runDownload(const DownloadOptions& o) {
         if (load.status != LoadStatus::Loaded && refusal.empty()) refusal = load.reason;
     }
     if (!refusal.empty()) {
-        display.message(ShownText(o.image + ": " + refusal));
+        // A file that cannot be opened is named by its reason already.
+        display.message(ShownText(refusal.starts_with(o.image) ? refusal : o.image + ": " + refusal));
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const RunEnd end = EndWithoutRun(RunKind::Download, Outcome::FileError, refusal);
             runs[i]->view->finished(end);

@@ -265,7 +265,11 @@ TEST_P(ImageStaysAway, EndsTheDownloadWithFileErrorAfterFiveSeconds) {
 
     const RunEnd end = rig.engine.WaitUntilIdle();
     EXPECT_EQ(end.outcome, Outcome::FileError);
-    EXPECT_EQ(end.reason, "cannot open the image: No such file or directory (tried for 5 s)");
+    // The system's own words between, whatever the system.
+    const std::string said = "cannot open the image: ", tried = " (tried for 5 s)";
+    EXPECT_TRUE(end.reason.starts_with(said) && end.reason.ends_with(tried) &&
+                end.reason.size() > said.size() + tried.size())
+        << end.reason;
     const auto retried = rig.time.now() - gone;
     EXPECT_GE(retried, std::chrono::seconds(5));
     EXPECT_LE(retried, std::chrono::seconds(5) + 2 * c.retryDelay);

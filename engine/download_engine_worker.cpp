@@ -77,8 +77,9 @@ void DownloadEngine::DownloadWorker() {
             r.m_stopEvent.reset();
             return;
         }
-        if (!r.m_bRunning) {
-            // Cancel has cleared the flag and is about to set the stop event.
+        if (!r.m_bRunning || stopping_) {
+            // Cancel has begun (it may have cut a write short) and is about
+            // to set the stop event: no step more, and no completion.
             stepEnd_ = clock_.now();
             continue;
         }

@@ -106,7 +106,7 @@ void ConsoleWindow::finished(const RunEnd& end) {
     // A refused image is said once for every port, by the command.
     if (end.exitCode == kExitImageRefused) return;
     if (end.outcome == Outcome::Cancelled) {
-        message(end.message);
+        tell(end);  // a cancel after End says that the device has the image
     } else if (Failed(end) && !told) {
         tell(end);  // refused at the start
     }

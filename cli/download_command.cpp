@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -105,7 +106,8 @@ int runDownload(const DownloadOptions& o) {
         if (load.status != LoadStatus::Loaded && refusal.empty()) refusal = load.reason;
     }
     if (!refusal.empty()) {
-        display.message(ShownText(o.image + ": " + refusal));
+        // A file that cannot be opened is named by its reason already.
+        display.message(ShownText(refusal.starts_with(o.image) ? refusal : o.image + ": " + refusal));
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const RunEnd end = EndWithoutRun(RunKind::Download, Outcome::FileError, refusal);
             runs[i]->view->finished(end);
@@ -148,7 +150,13 @@ int runDownload(const DownloadOptions& o) {
     records.finish();
     display.close();  // gives up output nobody reads, after a while
 
-    if (signals.received()) return kExitCancelled;
+    // A signal that cancelled a download makes the exit a cancel; one that
+    // came after every download had ended (while the records were written
+    // after "Download Complete!") changes nothing of what happened.
+    const bool cancelledOne = std::any_of(runs.begin(), runs.end(), [](const auto& run) {
+        return run->end->outcome == Outcome::Cancelled;
+    });
+    if (signals.received() && cancelledOne) return kExitCancelled;
     for (const auto& run : runs) {
         if (run->end->exitCode != kExitOk) return run->end->exitCode;
     }
@@ -165,6 +173,8 @@ void AddDownloadCommand(CLI::App& app, int& exitCode) {
                     "or \"virtual\" (Linux only); may repeat")
         ->required()
         ->expected(1)
+        // One name per --port: the word after it is IMAGE, whatever the order.
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cmd->add_option("image", options->image, "Image file (.zpr)")->required();
     cmd->add_flag("--allow-console", options->allowConsole,

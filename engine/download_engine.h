@@ -120,7 +120,9 @@ private:
     // The sequencer's port work: each takes portMutex_ for itself, does
     // nothing once Cancel has run, and ends the download on a failure.
     PortWork Reopen(const LineSetting& setting);
-    PortWork Send(const std::uint8_t* bytes, std::size_t count);
+    // `end`: the packet is End, the last of the image; once it is all
+    // written a Cancel no longer keeps anything from the device.
+    PortWork Send(const std::uint8_t* bytes, std::size_t count, bool end = false);
     // The span's bytes, held to what the check found; a span the check did
     // not cover (nothing) ends the download like a changed image.
     ImageBytes ReadImage(const std::optional<CheckedSpan>& span, std::uint8_t* out);
@@ -142,6 +144,11 @@ private:
     // report (unless the run had ended already).
     void EndDownload(RunEnd end);
     void EndDownload(Outcome outcome, const char* message, const std::string& reason = {});
+    // The image cannot be sent as it was checked: "文件出错" and why.
+    void EndWithFileError(const std::string& reason);
+    // How a Cancel ends the run: cancelled, and said so when the whole image
+    // and End had gone out already. The caller holds portMutex_.
+    RunEnd CancelledEndLocked() const;
     void SendTestCode();
     // The run's last status is `message`; the session closes and the run
     // ends complete.
@@ -169,6 +176,9 @@ private:
     // Set by the receive watcher when the port hung up; it also sets the stop
     // event, so the worker ends the download at once as a write failure.
     std::atomic<bool> portLost_{false};
+    // End has been written whole: the device has every byte of the image.
+    // Set under portMutex_, so a Cancel sees it or the write has not ended.
+    std::atomic<bool> endSent_{false};
 
     mutable std::mutex waitMutex_;
     std::optional<WorkerWait> wait_;

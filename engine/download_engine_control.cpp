@@ -21,6 +21,7 @@ std::optional<RunEnd> DownloadEngine::StartWorker(RunKind kind) {
         end_.kind = kind;
         outcome_ = Outcome::Running;
         busy_ = true;
+        endSent_ = false;
         endReported_ = false;
     }
     try {
@@ -127,6 +128,15 @@ StartResult DownloadEngine::StartTest(const std::string& port) {
     return StartResult::Started();
 }
 
+RunEnd DownloadEngine::CancelledEndLocked() const {
+    RunEnd end = EndWithoutRun(runKind_, Outcome::Cancelled);
+    if (endSent_) {
+        end.message = text::kCancelledAfterEnd;
+        end.reason = text::kDeviceHasTheImage;
+    }
+    return end;
+}
+
 void DownloadEngine::Cancel() {
     if (!busy_) return;
     // Raised before taking the lock: the worker may take it again right
@@ -144,7 +154,7 @@ void DownloadEngine::Cancel() {
         port_.wake();
         if (record_.m_watcher.joinable()) record_.m_watcher.join();
         // Before the stop: the worker ends at it and reports this end.
-        SetEnd(EndWithoutRun(runKind_, Outcome::Cancelled));
+        SetEnd(CancelledEndLocked());
         record_.m_stopEvent.set();
         port_.release();
     }

@@ -2,6 +2,8 @@
 // DownloadEngine's reads of the image, one packet's bytes at a time.
 #include "engine/download_engine_image_reader.h"
 
+#include <string_view>
+
 #include "image/crc32.h"
 #include "image/regular_file.h"
 
@@ -17,13 +19,35 @@ std::optional<CheckedSpan> BlockSpan(const BlockStep& step, const BlockFingerpri
     return CheckedSpan{step.fileOffset, step.count, *fingerprint};
 }
 
-ImageRead ReadImageBytes(const std::string& path, const CheckedSpan& span, std::uint8_t* out) {
-    std::string why;
-    RegularFile::Failure failure = RegularFile::Failure::CannotOpen;
-    const std::optional<RegularFile> file = RegularFile::Open(path, why, &failure);
-    if (!file) return failure == RegularFile::Failure::NotRegular ? ImageRead::Changed : ImageRead::CannotOpen;
-    if (file->readAt(span.offset, out, span.count) != span.count) return ImageRead::Short;
-    return Crc32(0, out, span.count) == span.fingerprint ? ImageRead::Ok : ImageRead::Changed;
+ImageRead ReadImageBytes(const std::string& path, const CheckedSpan& span, std::uint8_t* out, std::string* why) {
+    std::string found;
+    const ImageRead read = [&] {
+        RegularFile::Failure failure = RegularFile::Failure::CannotOpen;
+        std::string openError;
+        const std::optional<RegularFile> file = RegularFile::Open(path, openError, &failure);
+        if (!file) {
+            if (failure == RegularFile::Failure::NotRegular) {
+                found = "the image's path no longer names a regular file";
+                return ImageRead::Changed;
+            }
+            // The open's own words lead with "cannot open it": say what "it" is.
+            constexpr std::string_view kOpenWords = "cannot open it: ";
+            if (openError.starts_with(kOpenWords)) openError.erase(0, kOpenWords.size());
+            found = "cannot open the image: " + openError;
+            return ImageRead::CannotOpen;
+        }
+        std::string readError;
+        if (file->readAt(span.offset, out, span.count, &readError) != span.count) {
+            found = readError.empty() ? std::string("the image is shorter than when it was checked")
+                                      : "the image cannot be read: " + readError;
+            return ImageRead::Short;
+        }
+        if (Crc32(0, out, span.count) == span.fingerprint) return ImageRead::Ok;
+        found = "the image has changed since it was checked";
+        return ImageRead::Changed;
+    }();
+    if (why) *why = std::move(found);
+    return read;
 }
 
 }  // namespace tavrin

@@ -39,7 +39,9 @@ enum class ImageRead {
 
 // Reads exactly the span's bytes into `out` and holds them to its
 // fingerprint. Never blocks in open: a FIFO or device put in the image's
-// place is Changed.
-ImageRead ReadImageBytes(const std::string& path, const CheckedSpan& span, std::uint8_t* out);
+// place is Changed. Unless Ok, `why` (when given) says what was found, in
+// words for the operator, the system's own where it gave any.
+ImageRead ReadImageBytes(const std::string& path, const CheckedSpan& span, std::uint8_t* out,
+                         std::string* why = nullptr);
 
 }  // namespace tavrin

@@ -30,7 +30,7 @@ DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
     return PortWork::Ended;
 }
 
-DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::size_t count) {
+DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::size_t count, bool end) {
     std::size_t written = 0;
     {
         std::lock_guard lock(portMutex_);
@@ -38,6 +38,7 @@ DownloadEngine::PortWork DownloadEngine::Send(const std::uint8_t* bytes, std::si
         written = port_.isOpen() ? port_.write(bytes, count) : 0;
         stepEnd_ = clock_.now();
         stepWrote_ = true;
+        if (end && written == count) endSent_ = true;
     }
     if (written == count) return PortWork::Done;
     // A write that Cancel cut short is the cancel, not a failing port.
@@ -58,7 +59,7 @@ std::optional<CheckedSpan> DownloadEngine::SpanOf(const BlockStep& step) const {
 
 DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<CheckedSpan>& span, std::uint8_t* out) {
     if (!span) {
-        EndDownload(Outcome::FileError, text::kFileError);
+        EndWithFileError("the image holds bytes its check did not cover");
         return ImageBytes::Ended;
     }
     // Bytes read ahead were held to the same fingerprint when they were read.
@@ -68,7 +69,8 @@ DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<Checked
         unreadableSince_.reset();
         return ImageBytes::Read;
     }
-    switch (ReadImageBytes(record_.m_strImagePath, *span, out)) {
+    std::string why;
+    switch (ReadImageBytes(record_.m_strImagePath, *span, out, &why)) {
         case ImageRead::Ok:
             unreadableSince_.reset();
             return ImageBytes::Read;
@@ -79,20 +81,20 @@ DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<Checked
             const Clock::TimePoint now = clock_.now();
             if (!unreadableSince_) unreadableSince_ = now;
             if (now - *unreadableSince_ < kImageRetryLimit) return ImageBytes::Retry;
+            why += " (tried for " + std::to_string(kImageRetryLimit.count()) + " s)";
             break;
         }
         case ImageRead::Short:
         case ImageRead::Changed: break;
     }
-    EndDownload(Outcome::FileError, text::kFileError);
+    EndWithFileError(why);
     return ImageBytes::Ended;
 }
 
 void DownloadEngine::DownloadStep() {
     const StepRow* row = FindStep(record_.m_nState);
     if (!row) {
-        // A state no download takes.
-        EndDownload(Outcome::FileError, text::kFileError);
+        EndWithFileError("the download reached a state no download takes (" + std::to_string(record_.m_nState) + ")");
         return;
     }
     switch (row->advance) {
@@ -197,13 +199,18 @@ void DownloadEngine::StepBlockCountingUp(const StepRow& row) {
     }
     if (step.kind == BlockStepKind::End) {
         r.m_nState = row.next;
-        if (Send(packet, BuildStepPacket(row.closing, {}, packet)) != PortWork::Done) return;
+        if (Send(packet, BuildStepPacket(row.closing, {}, packet), row.closing == StepPacket::End) != PortWork::Done)
+            return;
         Status(row.statusAfter);
         return;
     }
-    if (step.kind == BlockStepKind::OffTable || r.m_nState > row.last) {
-        // Past the table, or the state word has no room for more block steps.
-        EndDownload(Outcome::FileError, text::kFileError);
+    if (step.kind == BlockStepKind::OffTable) {
+        EndWithFileError("the image's sections run past the table in its header");
+        return;
+    }
+    if (r.m_nState > row.last) {
+        EndWithFileError("the image has more blocks than one download can send (" +
+                         std::to_string(state::kMaxBlockSteps) + " steps)");
         return;
     }
 

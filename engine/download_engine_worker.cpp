@@ -77,8 +77,9 @@ void DownloadEngine::DownloadWorker() {
             r.m_stopEvent.reset();
             return;
         }
-        if (!r.m_bRunning) {
-            // Cancel has cleared the flag and is about to set the stop event.
+        if (!r.m_bRunning || stopping_) {
+            // Cancel has begun (it may have cut a write short) and is about
+            // to set the stop event: no step more, and no completion.
             stepEnd_ = clock_.now();
             continue;
         }
@@ -105,14 +106,16 @@ void DownloadEngine::SendTestCode() {
 }
 
 void DownloadEngine::Complete(RunKind kind, const char* message) {
-    Status(message);
-    ClosePortSession();
     RunEnd end;
     end.kind = kind;
     end.outcome = Outcome::Complete;
     end.message = message;
     end.exitCode = kExitOk;
-    SetEnd(std::move(end));
+    // The end is settled before its text is shown: a Cancel (a signal) that
+    // comes once "Download Complete!" is up finds the run complete and leaves
+    // it so. One that came first keeps the run cancelled, and the text unsaid.
+    if (SetEnd(std::move(end))) window_.statusText(message);
+    ClosePortSession();
 }
 
 void DownloadEngine::EndDownload(Outcome outcome, const char* message, const std::string& reason) {
@@ -125,6 +128,10 @@ void DownloadEngine::EndDownload(Outcome outcome, const char* message, const std
         end.reasonCode.clear();
     }
     EndDownload(std::move(end));
+}
+
+void DownloadEngine::EndWithFileError(const std::string& reason) {
+    EndDownload(Outcome::FileError, text::kFileError, reason);
 }
 
 void DownloadEngine::EndDownload(RunEnd end) {

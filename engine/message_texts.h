@@ -17,6 +17,13 @@ inline constexpr const char* kTestCodeSent = "Send Test Code !";
 inline constexpr const char* kDownloadCancelled = "Download Cancelled";
 // How the command line and its JSON name a cancelled run.
 inline constexpr const char* kCancelled = "cancelled";
+// A Cancel that came once the whole image and END had gone out: the run is
+// cancelled, but only the wait for the device's reset was cut short. The
+// words say so, so that nobody flashes a good unit again or scraps it.
+inline constexpr const char* kCancelledAfterEnd = "cancelled after the whole image and END were sent";
+inline constexpr const char* kDownloadCancelledAfterEnd = "Download Cancelled after the whole image and END were sent";
+inline constexpr const char* kDeviceHasTheImage =
+    "the device has the whole image; only the wait for its reset was cut short";
 // The Download button's caption, and its caption while a download runs.
 inline constexpr const char* kDownloadCaption = "Download";
 inline constexpr const char* kCancelCaption = "Cancel";

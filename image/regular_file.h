@@ -42,8 +42,10 @@ public:
     // As the file was when it was opened.
     std::uint64_t size() const { return identity_.size; }
     const FileIdentity& identity() const { return identity_; }
-    // How many of `count` bytes from `offset` there were: fewer where the file ends.
-    std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
+    // How many of `count` bytes from `offset` there were: fewer where the file
+    // ends, or where a read failed (then `error`, when given, says why in the
+    // system's words; it is left alone at the end of the file).
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count, std::string* error = nullptr) const;
 
 private:
     // A file descriptor on POSIX, a HANDLE on Windows; -1 when there is none.

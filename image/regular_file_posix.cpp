@@ -46,11 +46,12 @@ RegularFile::RegularFile(RegularFile&& other) noexcept : native_(other.native_),
     other.native_ = -1;
 }
 
-std::size_t RegularFile::readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
+std::size_t RegularFile::readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count, std::string* error) const {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = ::pread(static_cast<int>(native_), out + done, count - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && error) *error = std::strerror(errno);
         if (got <= 0) break;
         done += std::size_t(got);
     }

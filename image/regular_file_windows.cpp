@@ -82,7 +82,7 @@ RegularFile::RegularFile(RegularFile&& other) noexcept : native_(other.native_),
     other.native_ = -1;
 }
 
-std::size_t RegularFile::readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
+std::size_t RegularFile::readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count, std::string* error) const {
     std::size_t done = 0;
     while (done < count) {
         // The offset goes with each read, so reads from several threads do not
@@ -92,7 +92,13 @@ std::size_t RegularFile::readAt(std::uint64_t offset, std::uint8_t* out, std::si
         at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         DWORD got = 0;
-        if (!::ReadFile(reinterpret_cast<HANDLE>(native_), out + done, want, &got, &at) || got == 0) break;
+        if (!::ReadFile(reinterpret_cast<HANDLE>(native_), out + done, want, &got, &at)) {
+            // Reading at or past the end is no failure: it just gives nothing.
+            const DWORD failure = ::GetLastError();
+            if (error && failure != ERROR_HANDLE_EOF) *error = std::system_category().message(static_cast<int>(failure));
+            break;
+        }
+        if (got == 0) break;
         done += got;
     }
     return done;

@@ -13,7 +13,12 @@ namespace {
 // A failure's own text and why; the reason can carry a path or another
 // program's name.
 std::string OutcomeText(const RunEnd& end) {
-    if (end.outcome == Outcome::Cancelled) return text::kDownloadCancelled;
+    if (end.outcome == Outcome::Cancelled) {
+        // Once End was out the device has every byte: the line says so, so
+        // that nobody flashes the unit again or scraps it.
+        if (end.message != text::kCancelledAfterEnd) return text::kDownloadCancelled;
+        return std::string(text::kDownloadCancelledAfterEnd) + ": " + ShownText(end.reason);
+    }
     std::string shown = ShownText(end.message);
     if (end.outcome != Outcome::Complete && !end.reason.empty()) shown += ": " + ShownText(end.reason);
     return shown;

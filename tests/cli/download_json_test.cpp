@@ -129,6 +129,7 @@ TEST_F(DownloadJsonFaults, ImageRewrittenDuringTheDownloadIsAFileError) {
     const Event end = End();
     EXPECT_EQ(end["outcome"], "file_error");
     EXPECT_EQ(end["message"], "文件出错");
+    EXPECT_EQ(end["reason"], "the image has changed since it was checked");
     EXPECT_TRUE(end["reason_code"].is_null()) << end;
     EXPECT_EQ(end["exit_code"], kExitWriteFailed);
 }

@@ -11,6 +11,8 @@
 #include <future>
 #include <thread>
 
+#include "engine/exit_codes.h"
+#include "engine/message_texts.h"
 #include "protocol/download_states.h"
 #include "support/engine_rig.h"
 
@@ -178,6 +180,69 @@ TEST(Cancel, DestroyingABusyEngineStopsAndJoinsEverything) {
 
 namespace tavrin::testing {
 namespace {
+
+// Once End has gone out whole the device has every byte: a Cancel in the
+// wait after it still cancels (nothing more is sent, exit 4), but the end
+// says that the whole image and End were sent, so that nobody flashes a good
+// unit again or scraps it. Before End is out whole, it is a plain cancel.
+TEST(Cancel, AfterEndSaysTheDeviceHasTheWholeImage) {
+    struct Case {
+        const char* name;
+        std::int32_t state;  // the wait Cancel comes in
+        bool stallEnd;       // End's write never drains: Cancel cuts it short
+        bool afterEnd;
+    };
+    // Blocks of 1024 and 476 bytes, then 3: End is the step after the third.
+    const Case cases[] = {
+        {"before the last block", state::kFirstBlock + 2, false, false},
+        {"while End is written", state::kFirstBlock + 3, true, false},
+        {"in the wait after End", state::kWaitForDevice, false, true},
+        {"in the last step's wait", state::kFinished, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig(PlainImage());
+        rig.clock.hold(true);
+        ASSERT_TRUE(rig.Start().started);
+        ASSERT_TRUE(rig.RunUntilWaitBefore(c.state));
+        if (c.stallEnd) {
+            rig.port.stallWrite(1);
+            rig.clock.hold(false);
+            rig.clock.release();
+            ASSERT_TRUE(rig.port.awaitStalledWrite(5s));
+        }
+        const std::size_t writes = rig.port.writes().size();
+        rig.engine.Cancel();
+        const RunEnd end = rig.engine.WaitUntilIdle();
+        EXPECT_EQ(end.outcome, Outcome::Cancelled);
+        EXPECT_EQ(end.exitCode, kExitCancelled);
+        EXPECT_EQ(rig.port.writes().size(), writes);
+        if (c.afterEnd) {
+            EXPECT_EQ(end.message, "cancelled after the whole image and END were sent");
+            EXPECT_EQ(end.reason, "the device has the whole image; only the wait for its reset was cut short");
+            EXPECT_EQ(end.bytesSent, 1503u);
+        } else {
+            EXPECT_EQ(end.message, "cancelled");
+            EXPECT_EQ(end.reason, "");
+        }
+    }
+}
+
+// A Cancel (the command line's Ctrl-C) that comes once "Download Complete!"
+// is shown finds the run complete and leaves it so.
+TEST(Cancel, OnceCompleteIsShownTheRunStaysComplete) {
+    EngineRig rig(PlainImage());
+    rig.window.onOperation([&](const std::string& entry) {
+        if (entry == std::string("status ") + text::kDownloadComplete) rig.engine.Cancel();
+    });
+    ASSERT_TRUE(rig.Start().started);
+    const RunEnd end = rig.engine.WaitUntilIdle();
+    EXPECT_EQ(end.outcome, Outcome::Complete);
+    EXPECT_EQ(end.message, "Download Complete!");
+    EXPECT_EQ(end.exitCode, kExitOk);
+    EXPECT_FALSE(rig.port.isOpen());
+    EXPECT_FALSE(rig.port.claimed());
+}
 
 TEST(Cancel, CutsShortAWriteThatDoesNotDrain) {
     EngineRig rig(PlainImage());

@@ -126,6 +126,7 @@ struct ChangeCase {
     const char* name;
     void (*change)(const TempImageFile&);
     Outcome outcome;
+    const char* reason = "";  // why, when the download ends with "文件出错"
 };
 
 class ImageChangedDuringDownload : public ::testing::TestWithParam<ChangeCase> {};
@@ -140,10 +141,13 @@ TEST_P(ImageChangedDuringDownload, EndsItOnlyWhenTheSentBytesChanged) {
     const std::size_t writes = rig.port.writes().size();
     rig.clock.hold(false);
     rig.clock.release();
-    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, GetParam().outcome);
+    const RunEnd end = rig.engine.WaitUntilIdle();
+    EXPECT_EQ(end.outcome, GetParam().outcome);
+    EXPECT_EQ(end.reason, GetParam().reason);
     EXPECT_TRUE(rig.window.idle());
     EXPECT_FALSE(rig.port.isOpen());
     if (GetParam().outcome == Outcome::FileError) {
+        EXPECT_EQ(end.exitCode, 5);
         EXPECT_EQ(rig.port.writes().size(), writes);
         EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
     } else {
@@ -164,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Cut short: the next block would run past the end.
         ChangeCase{"Truncated", [](const TempImageFile& f) { std::filesystem::resize_file(f.path(), 1500); },
-                   Outcome::FileError},
+                   Outcome::FileError, "the image is shorter than when it was checked"},
         // Size and modification time kept, as cp -p, rsync -t or touch -r leave them.
         ChangeCase{"RewrittenInPlaceWithItsTimePutBack",
                    [](const TempImageFile& f) {
@@ -172,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_TRUE(testimage::RewriteInPlace(f.path(), 2000, "\xA5"));
                        testimage::SetModificationTimeNs(f.path(), before);
                    },
-                   Outcome::FileError},
+                   Outcome::FileError, "the image has changed since it was checked"},
         ChangeCase{"AnotherVersionRenamedOverIt",
                    [](const TempImageFile& f) {
                        Bytes other = BuildTestImage(PlainImage());
@@ -180,14 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                        SealTestImage(other);
                        RenameOver(f, other);
                    },
-                   Outcome::FileError},
+                   Outcome::FileError, "the image has changed since it was checked"},
         // Opening a FIFO for reading would wait for a writer for ever.
         ChangeCase{"ReplacedByAFifo",
                    [](const TempImageFile& f) {
                        std::filesystem::remove(f.path());
                        testimage::MakeNonRegularFile(f.path());
                    },
-                   Outcome::FileError},
+                   Outcome::FileError, "the image's path no longer names a regular file"},
         // The same bytes under a new time, size or name.
         ChangeCase{"Touched",
                    [](const TempImageFile& f) { testimage::SetModificationTimeNs(f.path(), 1'000'000'000); },
@@ -259,7 +263,13 @@ TEST_P(ImageStaysAway, EndsTheDownloadWithFileErrorAfterFiveSeconds) {
     rig.clock.hold(false);
     rig.clock.release();
 
-    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::FileError);
+    const RunEnd end = rig.engine.WaitUntilIdle();
+    EXPECT_EQ(end.outcome, Outcome::FileError);
+    // The system's own words between, whatever the system.
+    const std::string said = "cannot open the image: ", tried = " (tried for 5 s)";
+    EXPECT_TRUE(end.reason.starts_with(said) && end.reason.ends_with(tried) &&
+                end.reason.size() > said.size() + tried.size())
+        << end.reason;
     const auto retried = rig.time.now() - gone;
     EXPECT_GE(retried, std::chrono::seconds(5));
     EXPECT_LE(retried, std::chrono::seconds(5) + 2 * c.retryDelay);

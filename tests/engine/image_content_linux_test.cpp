@@ -82,7 +82,9 @@ TEST(ImageContent, BytesChangedThroughASharedMappingDuringTheWaitAreNeverSent) {
     rig.clock.hold(false);
     rig.clock.release();
 
-    EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::FileError);
+    const RunEnd end = rig.engine.WaitUntilIdle();
+    EXPECT_EQ(end.outcome, Outcome::FileError);
+    EXPECT_EQ(end.reason, "the image has changed since it was checked");
     EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
     const std::vector<Bytes> blocks = SentBlocks(rig);
     EXPECT_EQ(blocks.size(), 1u) << "only the block before the changed one";
@@ -130,7 +132,8 @@ TEST(ImageContent, ChangesOfTheFileButNotItsBytes) {
         const Clock::TimePoint changed = rig.time.now();
         rig.clock.hold(false);
         rig.clock.release();
-        EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, c.outcome);
+        const RunEnd end = rig.engine.WaitUntilIdle();
+        EXPECT_EQ(end.outcome, c.outcome);
         EXPECT_TRUE(rig.window.idle());
         if (c.outcome == Outcome::Complete) {
             EXPECT_EQ(SentBlocks(rig).size(), 3u);
@@ -138,6 +141,8 @@ TEST(ImageContent, ChangesOfTheFileButNotItsBytes) {
         } else {
             EXPECT_EQ(SentBlocks(rig).size(), 1u);
             EXPECT_EQ(rig.window.messages(), std::vector<std::string>{"文件出错"});
+            // The system's own words for why the image cannot be opened.
+            EXPECT_EQ(end.reason, "cannot open the image: Permission denied (tried for 5 s)");
             EXPECT_GE(rig.time.now() - changed, std::chrono::seconds(5)) << "not retried";
         }
         std::filesystem::remove(rig.image->path() + ".real");

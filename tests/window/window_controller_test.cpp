@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "fake_window_view.h"
+#include "protocol/download_states.h"
 #include "support/fake_serial_port.h"
 #include "support/gated_clock.h"
 #include "support/test_image.h"
@@ -51,6 +53,15 @@ struct ControllerRig {
     }
     bool heldWait() {
         return view.pumpUntil([&] { return clock.awaitHeldWait(std::chrono::milliseconds(0)); });
+    }
+    // Lets a held download run until it waits before `state`'s step.
+    bool runUntilWaitBefore(std::int32_t state) {
+        for (int i = 0; i < 10000; ++i) {
+            if (!clock.awaitHeldWait(std::chrono::seconds(5))) return false;
+            if (controller.engine().record().m_nState == state) return true;
+            clock.release();
+        }
+        return false;
     }
     // A whole download, in virtual time.
     void download() {
@@ -286,6 +297,7 @@ struct EndCase {
     bool barFull;
     std::string status;  // its start, up to the reason
     BarMark mark;
+    std::string reason = "";  // the status line's reason, when the case knows it
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -313,6 +325,9 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     EXPECT_TRUE(rig.controller.MayClose());
 
     EXPECT_EQ(rig.view.status().rfind(c.status, 0), 0u) << rig.view.status();
+    if (!c.reason.empty()) {
+        EXPECT_EQ(rig.view.status(), c.status + ": " + c.reason);
+    }
     EXPECT_EQ(rig.view.barMark(), c.mark);
     const bool failed = c.outcome != Outcome::Complete && c.outcome != Outcome::Cancelled;
     if (failed) {
@@ -326,7 +341,9 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
         EXPECT_EQ(box.barMark, BarMark::Failed);
     }
 
-    // The next start clears the mark; its steps take the status line.
+    // The next start clears the mark; its steps take the status line. (An
+    // image that changed is opened again first: a start refuses it.)
+    if (c.outcome == Outcome::FileError) rig.open(rig.files.back()->path());
     rig.clock.hold(true);
     rig.controller.OnBnClickedDownload();
     EXPECT_EQ(rig.view.barMark(), BarMark::None);
@@ -346,6 +363,30 @@ INSTANTIATE_TEST_SUITE_P(
                     rig.controller.OnBnClickedDownload();  // "STOP?" answered Ok
                 },
                 Outcome::Cancelled, {"STOP?"}, false, "Download Cancelled", BarMark::Failed},
+        // Cancel in the wait after End: the line says the device has the image.
+        EndCase{"cancelled_after_end",
+                [](ControllerRig& rig) {
+                    rig.clock.hold(true);
+                    rig.controller.OnBnClickedDownload();
+                    ASSERT_TRUE(rig.runUntilWaitBefore(state::kWaitForDevice));
+                    rig.controller.OnBnClickedDownload();  // "STOP?" answered Ok
+                },
+                Outcome::Cancelled, {"STOP?"}, false, "Download Cancelled after the whole image and END were sent",
+                BarMark::Failed, "the device has the whole image; only the wait for its reset was cut short"},
+        // Another image written over the one checked, in the wait before the first block.
+        EndCase{"image_changed",
+                [](ControllerRig& rig) {
+                    rig.clock.hold(true);
+                    rig.controller.OnBnClickedDownload();
+                    ASSERT_TRUE(rig.runUntilWaitBefore(state::kFirstBlock));
+                    const Bytes other = ImageOf("PLAIN", 2);
+                    std::ofstream(rig.files.back()->path(), std::ios::binary)
+                        .write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+                    rig.clock.hold(false);
+                    rig.clock.release();
+                },
+                Outcome::FileError, {"文件出错"}, false, "文件出错", BarMark::Failed,
+                "the image has changed since it was checked"},
         EndCase{"reopen_fails",
                 [](ControllerRig& rig) {
                     rig.port.failOpen(2);

@@ -77,7 +77,9 @@ std::string StatsJsonLine(const StatsRow& row) {
 
 std::string StatsCsv(const std::vector<StatsRow>& rows) {
     std::string out = history::CsvLine({"day", "port", "outcome", "count"});
-    for (const StatsRow& r : rows) out += history::CsvLine({r.day, r.port, r.outcome, std::to_string(r.count)});
+    for (const StatsRow& r : rows) {
+        out += history::CsvLine({r.day, r.port, r.outcome, history::CsvCell::Number(r.count)});
+    }
     return out;
 }
 

@@ -7,6 +7,8 @@
 
 #include "cli/json_text.h"
 #include "history/record_csv.h"
+#include "text/cut_text.h"
+#include "text/product_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -16,8 +18,14 @@ using json = nlohmann::ordered_json;
 using history::RunRecord;
 using history::StatsRow;
 
+// A cell wider than this is cut with "…": one long tag must not pad every
+// row of the table (--json and --csv keep it whole).
+constexpr std::size_t kTableCellChars = 60;
+
+std::string cell(const std::string& raw) { return CutWithEllipsis(ShownText(raw), kTableCellChars); }
+
 // Columns padded to their widest cell, in bytes of the shown text: wide
-// characters may leave a column ragged, never cut.
+// characters may leave a column ragged.
 std::string table(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
@@ -44,9 +52,10 @@ std::string RecordsTable(const std::vector<RunRecord>& records) {
     std::vector<std::vector<std::string>> rows = {
         {"STARTED (UTC)", "KIND", "STATION", "PORT", "OUTCOME", "SENT/TOTAL", "PRODUCT", "TAG", "IMAGE"}};
     for (const RunRecord& r : records) {
-        rows.push_back({r.started_at, r.kind, ShownText(r.station), ShownText(r.port), r.outcome,
-                        numberText(r.bytes_sent) + "/" + numberText(r.bytes_total), ShownText(r.product),
-                        ShownText(r.tag), ShownText(r.image_path)});
+        rows.push_back({r.started_at, r.kind, cell(r.station), cell(r.port), r.outcome,
+                        numberText(r.bytes_sent) + "/" + numberText(r.bytes_total),
+                        CutWithEllipsis(ShownProductText(r.product), kTableCellChars), cell(r.tag),
+                        cell(r.image_path)});
     }
     return table(rows);
 }
@@ -67,7 +76,7 @@ std::string RecordJsonLine(const RunRecord& record) {
 
 std::string StatsTable(const std::vector<StatsRow>& rows) {
     std::vector<std::vector<std::string>> cells = {{"DAY (UTC)", "PORT", "OUTCOME", "COUNT"}};
-    for (const StatsRow& r : rows) cells.push_back({r.day, ShownText(r.port), r.outcome, std::to_string(r.count)});
+    for (const StatsRow& r : rows) cells.push_back({r.day, cell(r.port), r.outcome, std::to_string(r.count)});
     return table(cells);
 }
 

@@ -66,6 +66,7 @@ std::string RecordJsonLine(const RunRecord& record) {
         if (c.text) {
             const std::string& text = record.*c.text;
             object[c.name] = text.empty() ? json(nullptr) : json(text);
+            if (history::IsOutsideText(c)) PutHexOfText(object, c.name, text);
         } else {
             const std::optional<std::int64_t>& number = record.*c.number;
             object[c.name] = number ? json(*number) : json(nullptr);

@@ -104,6 +104,13 @@ std::string DevicePathForPortName(const std::string& portName) {
     return "/dev/ttyS" + std::to_string(index);
 }
 
+std::string ResolvedDevicePath(const std::string& portName) {
+    const std::string path = DevicePathForPortName(portName);
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
 std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot, const fs::path& devRoot) {
     std::vector<PortInfo> ports;
     for (int i = 0; i < kComPortCount; ++i) {

@@ -43,8 +43,8 @@ private:
 TEST(PortScan, FifosAndEndlessFilesInTheTreeNeitherHangNorFillMemory) {
     ScanRoot scan;
     const std::string usb = "pci0000:00/0000:00:14.0/usb1";
-    // A product that is a FIFO nobody writes, one that is /dev/zero, a UART
-    // type that is /dev/zero, and the console list a FIFO.
+    // A product that is a FIFO nobody writes, one that is /dev/zero, UART
+    // types that are /dev/zero and a FIFO, and the console list a FIFO.
     scan.sys.addTty("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0");
     fs::create_directories(scan.sys.root() / "devices" / usb / "1-1");
     ASSERT_EQ(::mkfifo((scan.sys.root() / "devices" / usb / "1-1/product").c_str(), 0600), 0);
@@ -52,6 +52,8 @@ TEST(PortScan, FifosAndEndlessFilesInTheTreeNeitherHangNorFillMemory) {
     fs::create_symlink("/dev/zero", scan.sys.root() / "devices" / usb / "1-2/product");
     scan.sys.addTty("ttyS9", "pnp0/00:05");
     fs::create_symlink("/dev/zero", scan.sys.root() / "devices/pnp0/00:05/tty/ttyS9/type");
+    scan.sys.addTty("ttyS10", "pnp0/00:06");
+    ASSERT_EQ(::mkfifo((scan.sys.root() / "devices/pnp0/00:06/tty/ttyS10/type").c_str(), 0600), 0);
     fs::create_directories(scan.sys.root() / "class/tty/console");
     ASSERT_EQ(::mkfifo((scan.sys.root() / "class/tty/console/active").c_str(), 0600), 0);
     // A terminal device behind ttyUSB2's name, so the console list is read for it.
@@ -68,6 +70,7 @@ TEST(PortScan, FifosAndEndlessFilesInTheTreeNeitherHangNorFillMemory) {
         EXPECT_NE(out.find("/dev/ttyUSB1"), std::string::npos) << out;
         EXPECT_NE(out.find("FT232R USB UART"), std::string::npos) << out;
         EXPECT_EQ(out.find("/dev/ttyS9"), std::string::npos) << "a UART type that is no file is no UART";
+        EXPECT_EQ(out.find("/dev/ttyS10"), std::string::npos);
         EXPECT_LT(out.size(), 4000u);
     }
 }

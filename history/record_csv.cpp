@@ -27,7 +27,9 @@ CsvCell CsvCell::Number(std::int64_t value) {
 }
 
 std::string CsvTextField(std::string_view raw) {
-    return quotedWhereNeeded((startsAsFormula(raw) ? "'" : "") + ShownText(raw));
+    std::string cell = startsAsFormula(raw) ? "'" : "";
+    cell += ShownText(raw);
+    return quotedWhereNeeded(cell);
 }
 
 std::string CsvLine(const std::vector<CsvCell>& cells) {

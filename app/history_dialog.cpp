@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "history/free_text.h"
 #include "history/history_settings.h"
 #include "history/history_store.h"
 #include "history/record_csv.h"
@@ -50,7 +51,8 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::filesystem::path file) : QDia
     for (std::size_t row = 0; row < records_.size(); ++row) {
         for (std::size_t column = 0; column < names.size(); ++column) {
             const auto value = history::RecordField(records_[row], names[column]).text;
-            table_->setItem(static_cast<int>(row), static_cast<int>(column), new QTableWidgetItem(shown(value.value_or(""))));
+            table_->setItem(static_cast<int>(row), static_cast<int>(column),
+                            new QTableWidgetItem(QString::fromStdString(history::ShownFieldText(value.value_or("")))));
         }
     }
     table_->resizeColumnsToContents();

@@ -102,7 +102,7 @@ int runDownload(const DownloadOptions& o) {
         const ImageLoad load = run->engine.UseCheckedImage(o.image, checked);
         const DownloadPlan plan = PlanDownload(load.header, load.familyMatch);
         run->view->imageChecked(o.image, load, plan, run->engine);
-        records.begin(targets[i].label, targets[i].portName, o.image, &load, &plan);
+        records.begin(targets[i].given, targets[i].portName, o.image, &load, &plan);
         if (load.status != LoadStatus::Loaded && refusal.empty()) refusal = load.reason;
     }
     if (!refusal.empty()) {

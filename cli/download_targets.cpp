@@ -25,13 +25,14 @@ std::vector<DownloadTarget> OpenTargets(const std::vector<std::string>& ports, s
     std::vector<DownloadTarget> targets;
     std::set<std::string> taken;
     for (const std::string& port : ports) {
-        DownloadTarget t{port, port, nullptr};
+        DownloadTarget t{port, port, port, nullptr};
         if (port == kVirtualPort) {
             t.device = device::VirtualDevice::Open(error);
             if (!t.device) return {};
             t.portName = t.device->portPath();
             t.label = std::string(kVirtualPort) + " " + t.portName;  // several virtual ports stay apart
         }
+        t.given = t.label;
         t.label = uniqueLabel(t.label, taken);
         targets.push_back(std::move(t));
     }

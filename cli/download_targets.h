@@ -19,6 +19,9 @@ struct DownloadTarget {
     // lines must be told apart.
     std::string label;
     std::string portName;  // what the engine opens
+    // As the user named it, bytes and all ("virtual <pty>" for a virtual
+    // device): what the record keeps as its port.
+    std::string given;
     std::unique_ptr<device::VirtualDevice> device;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/history_options.h"
 
+#include "history/free_text.h"
+
 namespace tavrin::cli {
 
 void AddHistoryFileOptions(CLI::App& command, HistoryOptions& options) {
@@ -14,9 +16,13 @@ void AddHistoryFileOptions(CLI::App& command, HistoryOptions& options) {
 }
 
 void AddRunHistoryOptions(CLI::App& command, HistoryOptions& options) {
-    command.add_option("--tag", options.tag, "Free text kept with the run's record (a scanned serial number ...)");
+    const CLI::Validator bounded([](const std::string& text) { return history::FreeTextTooLong(text); },
+                                 "TEXT (at most " + std::to_string(history::kFreeTextMaxBytes) + " bytes)");
+    command.add_option("--tag", options.tag, "Free text kept with the run's record (a scanned serial number ...)")
+        ->check(bounded);
     command.add_option("--station", options.station,
-                       "Station name kept with the record (default: the settings' [history] station, else the host name)");
+                       "Station name kept with the record (default: the settings' [history] station, else the host name)")
+        ->check(bounded);
     AddHistoryFileOptions(command, options);
     command.add_flag("--no-history", options.off, "Keep no record of this run");
 }

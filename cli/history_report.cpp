@@ -7,6 +7,8 @@
 
 #include "cli/json_text.h"
 #include "history/record_csv.h"
+#include "text/cut_text.h"
+#include "text/product_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -16,8 +18,14 @@ using json = nlohmann::ordered_json;
 using history::RunRecord;
 using history::StatsRow;
 
+// A cell wider than this is cut with "…": one long tag must not pad every
+// row of the table (--json and --csv keep it whole).
+constexpr std::size_t kTableCellChars = 60;
+
+std::string cell(const std::string& raw) { return CutWithEllipsis(ShownText(raw), kTableCellChars); }
+
 // Columns padded to their widest cell, in bytes of the shown text: wide
-// characters may leave a column ragged, never cut.
+// characters may leave a column ragged.
 std::string table(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
     for (const auto& row : rows) {
@@ -47,10 +55,11 @@ std::string RecordsTable(const std::vector<RunRecord>& records) {
     const bool refusals = std::any_of(records.begin(), records.end(), [](const RunRecord& r) { return !r.refused_at.empty(); });
     if (refusals) rows[0].push_back("SERVER");
     for (const RunRecord& r : records) {
-        rows.push_back({r.started_at, r.kind, ShownText(r.station), ShownText(r.port), r.outcome,
-                        numberText(r.bytes_sent) + "/" + numberText(r.bytes_total), ShownText(r.product),
-                        ShownText(r.tag), ShownText(r.image_path)});
-        if (refusals) rows.back().push_back(r.refused_at.empty() ? "" : "refused: " + ShownText(r.refused_reason));
+        rows.push_back({r.started_at, r.kind, cell(r.station), cell(r.port), r.outcome,
+                        numberText(r.bytes_sent) + "/" + numberText(r.bytes_total),
+                        CutWithEllipsis(ShownProductText(r.product), kTableCellChars), cell(r.tag),
+                        cell(r.image_path)});
+        if (refusals) rows.back().push_back(r.refused_at.empty() ? "" : "refused: " + cell(r.refused_reason));
     }
     return table(rows);
 }
@@ -61,6 +70,7 @@ std::string RecordJsonLine(const RunRecord& record) {
         if (c.text) {
             const std::string& text = record.*c.text;
             object[c.name] = text.empty() ? json(nullptr) : json(text);
+            if (history::IsOutsideText(c)) PutHexOfText(object, c.name, text);
         } else {
             const std::optional<std::int64_t>& number = record.*c.number;
             object[c.name] = number ? json(*number) : json(nullptr);
@@ -76,7 +86,7 @@ std::string RecordJsonLine(const RunRecord& record) {
 
 std::string StatsTable(const std::vector<StatsRow>& rows) {
     std::vector<std::vector<std::string>> cells = {{"DAY (UTC)", "PORT", "OUTCOME", "COUNT"}};
-    for (const StatsRow& r : rows) cells.push_back({r.day, ShownText(r.port), r.outcome, std::to_string(r.count)});
+    for (const StatsRow& r : rows) cells.push_back({r.day, cell(r.port), r.outcome, std::to_string(r.count)});
     return table(cells);
 }
 
@@ -86,7 +96,9 @@ std::string StatsJsonLine(const StatsRow& row) {
 
 std::string StatsCsv(const std::vector<StatsRow>& rows) {
     std::string out = history::CsvLine({"day", "port", "outcome", "count"});
-    for (const StatsRow& r : rows) out += history::CsvLine({r.day, r.port, r.outcome, std::to_string(r.count)});
+    for (const StatsRow& r : rows) {
+        out += history::CsvLine({r.day, r.port, r.outcome, history::CsvCell::Number(r.count)});
+    }
     return out;
 }
 

@@ -33,6 +33,8 @@ JsonEventWindow::JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::str
 
 void JsonEventWindow::emit(const char* kind, json fields, bool latestOnly) {
     json event = {{"event", kind}, {"port", label_}};
+    // The label is the name escaped; a name that is not UTF-8 keeps its bytes.
+    PutHexOfText(event, "port", portName());
     event.update(fields);
     const std::string line = JsonText(event, -1);
     if (latestOnly) {
@@ -46,13 +48,15 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
                                    const DownloadEngine& engine) {
     std::lock_guard lock(mutex_);
     const bool loaded = load.status == LoadStatus::Loaded;
-    json event = {{"device", portName()},
-                  {"image", image},
-                  {"product", nullptr},
-                  {"product_hex", nullptr},
-                  {"sequence", nullptr},
-                  {"total_bytes", nullptr},
-                  {"estimated_seconds", nullptr}};
+    json event = {{"device", portName()}};
+    PutHexOfText(event, "device", portName());
+    event["image"] = image;
+    PutHexOfText(event, "image", image);
+    event.update(json{{"product", nullptr},
+                      {"product_hex", nullptr},
+                      {"sequence", nullptr},
+                      {"total_bytes", nullptr},
+                      {"estimated_seconds", nullptr}});
     if (loaded) {
         plan_ = plan;
         engine_ = &engine;
@@ -114,12 +118,10 @@ void JsonEventWindow::finished(const RunEnd& end) {
     const bool complete = end.outcome == Outcome::Complete;
     bar_.end(complete);
     if (complete) emitProgress(clock_.now());
-    emit("end",
-         {{"outcome", OutcomeName(end.outcome)},
-          {"message", end.message},
-          {"reason", textOrNull(end.reason)},
-          {"reason_code", textOrNull(end.reasonCode)},
-          {"exit_code", end.exitCode}});
+    json event = {{"outcome", OutcomeName(end.outcome)}, {"message", end.message}, {"reason", textOrNull(end.reason)}};
+    PutHexOfText(event, "reason", end.reason);
+    event.update(json{{"reason_code", textOrNull(end.reasonCode)}, {"exit_code", end.exitCode}});
+    emit("end", std::move(event));
     engine_ = nullptr;  // nothing more to follow
 }
 

@@ -9,7 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/shown_text.h"
+
 namespace tavrin::cli {
+
+// Beside `object[key]`, when its `text` is not UTF-8 (and so printed with
+// U+FFFD), `<key>_hex` with the text's bytes: the field that tells apart two
+// names that print alike, and gives back the path a program must open.
+template <class Json>
+void PutHexOfText(Json& object, const std::string& key, const std::string& text) {
+    if (!IsWellFormedUtf8(text)) object[key + "_hex"] = HexBytes(text);
+}
 
 // `indent` as nlohmann's dump: -1 for one line.
 template <class Json>

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "cli/json_text.h"
+#include "text/alike_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -11,11 +13,16 @@ std::string PortsTable(const std::vector<PortInfo>& ports) {
     struct Row {
         std::string name, path, description;
     };
+    // Two names that would read alike are told apart by their bytes.
+    std::vector<std::string> names;
+    for (const PortInfo& p : ports) names.push_back(p.name);
+    const std::vector<std::string> shownNames = ShownApart(names);
     std::vector<Row> rows{{"NAME", "DEVICE", "DESCRIPTION"}};
-    for (const PortInfo& p : ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const PortInfo& p = ports[i];
         std::string description = ShownText(p.description);
         if (!p.systemConsole.empty()) description += (description.empty() ? "" : " ") + std::string("(system console)");
-        rows.push_back({ShownText(p.name), ShownText(p.devicePath), description});
+        rows.push_back({shownNames[i], ShownText(p.devicePath), description});
     }
     std::size_t nameWidth = 0, pathWidth = 0;
     for (const Row& r : rows) {
@@ -34,11 +41,14 @@ std::string PortsTable(const std::vector<PortInfo>& ports) {
 nlohmann::ordered_json PortsJson(const std::vector<PortInfo>& ports) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const PortInfo& p : ports) {
-        list.push_back(nlohmann::ordered_json{{"name", p.name},
-                                              {"device", p.devicePath},
-                                              {"description", p.description},
-                                              {"description_hex", HexBytes(p.description)},
-                                              {"system_console", !p.systemConsole.empty()}});
+        nlohmann::ordered_json port = {{"name", p.name}};
+        PutHexOfText(port, "name", p.name);
+        port["device"] = p.devicePath;
+        PutHexOfText(port, "device", p.devicePath);
+        port["description"] = p.description;
+        port["description_hex"] = HexBytes(p.description);
+        port["system_console"] = !p.systemConsole.empty();
+        list.push_back(std::move(port));
     }
     return list;
 }

@@ -40,7 +40,7 @@ int runTest(const TestOptions& o) {
     DownloadEngine engine(window, *port, clock);
     engine.Initialise();
     RunRecords records(o.history, "test", display);
-    records.begin(targets[0].label, targets[0].portName, "", nullptr, nullptr);
+    records.begin(targets[0].given, targets[0].portName, "", nullptr, nullptr);
 
     // The test code is one short write: a signal before it keeps it from
     // going out, one after it lets it finish.

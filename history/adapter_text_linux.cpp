@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include <fstream>
 #include <system_error>
 
 #include "history/adapter_text.h"
+#include "serial/sysfs_attribute.h"
 
 namespace tavrin::history {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string firstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
 
 // The USB device the tty hangs off: the nearest folder up from its device
 // link that has idVendor.
@@ -44,8 +37,8 @@ std::string AdapterText(const std::string& devicePath, const fs::path& sysRoot, 
     const fs::path device(devicePath);
     std::string text;
     if (const fs::path usb = usbDevice(sysRoot, device.filename().string()); !usb.empty()) {
-        text = firstLine(usb / "idVendor") + ":" + firstLine(usb / "idProduct");
-        if (const std::string serial = firstLine(usb / "serial"); !serial.empty()) text += " serial " + serial;
+        text = SysfsAttributeLine(usb / "idVendor") + ":" + SysfsAttributeLine(usb / "idProduct");
+        if (const std::string serial = SysfsAttributeLine(usb / "serial"); !serial.empty()) text += " serial " + serial;
     }
     if (const std::string byId = byIdName(devRoot, device); !byId.empty()) text += (text.empty() ? "" : " ") + byId;
     return text;

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "history/run_log.h"
 
+#include "history/free_text.h"
+
 namespace tavrin::history {
 
 RunLog::RunLog(RunPlace place, const HistoryChoice& choice, std::function<void(const std::string&)> warn)
     : place_(std::move(place)) {
     if (place_.station.empty()) place_.station = choice.station;
     if (!choice.enabled) return;
+    if (const std::string tooLong = FreeTextTooLong(place_.station); !tooLong.empty()) {
+        if (warn) warn("the station's name is " + tooLong + ": the records name the host instead");
+        place_.station.clear();
+    }
     if (choice.file.empty()) {
         if (warn) warn("no home folder to keep the history in (the runs go on without it)");
         return;

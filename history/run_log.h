@@ -18,8 +18,9 @@ namespace tavrin::history {
 
 class RunLog {
 public:
-    // `place.station` empty: the choice's station, else the host name. Its
-    // kind is each run's own (Begin).
+    // `place.station` empty: the choice's station, else the host name; a
+    // station longer than kFreeTextMaxBytes (a settings file's) is warned
+    // about and the host name kept instead. Its kind is each run's own (Begin).
     RunLog(RunPlace place, const HistoryChoice& choice, std::function<void(const std::string&)> warn);
 
     // A run of `kind` ("download", "test") starts. The record's id; empty

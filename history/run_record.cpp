@@ -40,6 +40,16 @@ const std::vector<RecordColumn>& RecordColumns() {
     return all;
 }
 
+bool IsOutsideText(const RecordColumn& column) {
+    static const std::string RunRecord::*const outside[] = {
+        &RunRecord::host,    &RunRecord::user,       &RunRecord::station, &RunRecord::port,   &RunRecord::device_path,
+        &RunRecord::adapter, &RunRecord::image_path, &RunRecord::message, &RunRecord::reason, &RunRecord::tag};
+    for (const auto member : outside) {
+        if (column.text == member) return true;
+    }
+    return false;
+}
+
 const std::vector<std::string>& RecordFieldNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;

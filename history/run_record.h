@@ -62,6 +62,12 @@ struct RecordColumn {
     std::string RunRecord::*text = nullptr;
     std::optional<std::int64_t> RunRecord::*number = nullptr;
 };
+// Whether a text field holds text from outside the program (names, paths,
+// systems' messages, the operator's free text), which need not be UTF-8:
+// where it is not, the outputs that must be UTF-8 (JSON) carry its bytes in
+// `<name>_hex` beside it. The product has its product_hex always.
+bool IsOutsideText(const RecordColumn& column);
+
 // The shown fields in their order; `pid` is not among them.
 const std::vector<RecordColumn>& RecordColumns();
 const std::vector<std::string>& RecordFieldNames();

@@ -24,7 +24,7 @@ RunRecord StartRecord(const RunPlace& place, const std::string& port, const std:
     r.front_end = place.frontEnd;
     r.tool_version = place.toolVersion;
     r.port = port;
-    r.device_path = portName.empty() ? "" : DevicePathForPortName(portName);
+    r.device_path = portName.empty() ? "" : ResolvedDevicePath(portName);
     r.image_path = imagePath;
     r.tag = place.tag;
     r.pid = ProcessId();

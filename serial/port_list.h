@@ -25,6 +25,13 @@ struct PortInfo {
 // \\.\COM1 ... \\.\COM256; any other name is used as it stands.
 std::string DevicePathForPortName(const std::string& portName);
 
+// The device a port name leads to now, as a record names the device opened:
+// on Linux DevicePathForPortName with every symbolic link resolved
+// (/dev/serial/by-id/usb-... -> /dev/ttyUSB0, the path the port's lock is
+// keyed by), that path itself where it does not resolve; on Windows
+// DevicePathForPortName.
+std::string ResolvedDevicePath(const std::string& portName);
+
 // "COM1" ... "COM8", then the serial ports present on this machine, sorted
 // by name: on Linux USB and ACM adapters and ttyS ports with hardware behind
 // them; on Windows the COM ports the drivers registered.

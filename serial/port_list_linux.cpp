@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <system_error>
 
+#include "serial/sysfs_attribute.h"
 #include "serial/system_console.h"
 
 namespace fs = std::filesystem;
@@ -31,14 +31,6 @@ int LegacySerialIndex(const std::string& ttyName) {
     return digit >= 0 && digit < kComPortCount ? digit : -1;
 }
 
-std::string FirstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    return line;
-}
-
 // The USB product text of the device behind a tty: the interface a tty hangs
 // off has none, the USB device above it does.
 std::string ProductText(const fs::path& sysRoot, const fs::path& deviceLink) {
@@ -47,7 +39,7 @@ std::string ProductText(const fs::path& sysRoot, const fs::path& deviceLink) {
     fs::path dir = fs::weakly_canonical(deviceLink, ec);
     if (ec) return {};
     while (dir.has_relative_path() && dir != devicesRoot && dir != dir.parent_path()) {
-        if (fs::is_regular_file(dir / "product", ec)) return FirstLine(dir / "product");
+        if (fs::is_regular_file(dir / "product", ec)) return SysfsAttributeLine(dir / "product");
         dir = dir.parent_path();
     }
     return {};
@@ -59,7 +51,7 @@ bool HasHardware(const fs::path& ttyEntry, const std::string& ttyName) {
     std::error_code ec;
     if (!fs::exists(ttyEntry / "device", ec)) return false;  // consoles, ptys, other virtual ttys
     if (ttyName.compare(0, 4, "ttyS") != 0) return true;
-    const std::string type = FirstLine(ttyEntry / "type");
+    const std::string type = SysfsAttributeLine(ttyEntry / "type");
     return !type.empty() && type != "0";
 }
 
@@ -110,6 +102,13 @@ std::string DevicePathForPortName(const std::string& portName) {
     const int index = ComPortIndex(portName);
     if (index < 0) return portName;
     return "/dev/ttyS" + std::to_string(index);
+}
+
+std::string ResolvedDevicePath(const std::string& portName) {
+    const std::string path = DevicePathForPortName(portName);
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(path, ec);
+    return ec ? path : resolved.string();
 }
 
 std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot, const fs::path& devRoot) {

@@ -99,6 +99,8 @@ std::string DevicePathForPortName(const std::string& portName) {
     return "\\\\.\\COM" + std::to_string(number);
 }
 
+std::string ResolvedDevicePath(const std::string& portName) { return DevicePathForPortName(portName); }
+
 std::vector<PortInfo> ListPorts() {
     std::set<std::string> names = RegisteredPorts();
     for (int i = 1; i <= kListedComPorts; ++i) names.insert("COM" + std::to_string(i));

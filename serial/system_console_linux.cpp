@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <sstream>
+
+#include "serial/sysfs_attribute.h"
 
 namespace tavrin {
 namespace {
@@ -18,7 +20,7 @@ bool DeviceNumber(const std::filesystem::path& path, dev_t& number) {
 }  // namespace
 
 std::vector<std::string> ConsoleTtyNames(const std::filesystem::path& sysRoot) {
-    std::ifstream in(sysRoot / "class" / "tty" / "console" / "active");
+    std::istringstream in(ReadSysfsAttribute(sysRoot / "class" / "tty" / "console" / "active"));
     std::vector<std::string> names;
     std::string name;
     while (in >> name) names.push_back(name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "history/free_text.h"
 #include "history/history_settings.h"
 #include "history/history_store.h"
 #include "history/record_csv.h"
@@ -43,7 +44,8 @@ void fillList(HistoryState& state) {
     }
     for (std::size_t r = 0; r < state.records.size(); ++r) {
         for (std::size_t c = 0; c < names.size(); ++c) {
-            std::wstring text = Wide(ShownText(history::RecordField(state.records[r], names[c]).text.value_or("")));
+            std::wstring text =
+                Wide(history::ShownFieldText(history::RecordField(state.records[r], names[c]).text.value_or("")));
             LVITEMW item{};
             item.mask = LVIF_TEXT;
             item.iItem = static_cast<int>(r);

@@ -2,20 +2,14 @@
 #include "window/port_choices.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <utility>
 
+#include "text/alike_text.h"
 #include "text/shown_text.h"
 
 namespace tavrin {
 namespace {
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -38,8 +32,10 @@ bool DevicePathExists(const std::string& typed) {
     return path.is_absolute() && std::filesystem::exists(path, ec);
 }
 
-std::string PortChoiceLabel(const PortInfo& port) {
-    std::string label = ShownText(port.name);
+std::string PortChoiceLabel(const PortInfo& port) { return PortChoiceLabel(port, ShownText(port.name)); }
+
+std::string PortChoiceLabel(const PortInfo& port, const std::string& shownName) {
+    std::string label = shownName;
     if (PathSaysMore(port)) label += " (" + ShownText(port.devicePath) + ")";
     if (!port.description.empty()) label += " \u2014 " + ShownText(port.description);
     if (!port.systemConsole.empty()) label += " \u2014 system console";
@@ -74,9 +70,12 @@ void PortChoices::apply(const std::vector<PortInfo>& machinePorts) {
     // is still the one chosen.
     const std::string chosen = identity();
     items_.clear();
-    for (PortInfo& port : PortListEntries(machinePorts)) {
-        std::string label = PortChoiceLabel(port);
-        items_.push_back({std::move(port), std::move(label)});
+    const std::vector<PortInfo> entries = PortListEntries(machinePorts);
+    std::vector<std::string> names;
+    for (const PortInfo& port : entries) names.push_back(port.name);
+    const std::vector<std::string> shownNames = ShownApart(names);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        items_.push_back({entries[i], PortChoiceLabel(entries[i], shownNames[i]), shownNames[i]});
     }
     selected_ = find(chosen);
     if (!selected_ && !chosen.empty()) {
@@ -133,13 +132,20 @@ std::optional<std::size_t> PortChoices::firstPickable() const {
 std::optional<std::string> PortChoices::portFor(const std::string& typed) const {
     const std::string text = Trimmed(typed);
     if (text.empty()) return std::nullopt;
-    for (const PortChoice& item : items_) {
-        const PortInfo& port = item.port;
-        if (EqualIgnoringCase(text, port.name) || EqualIgnoringCase(text, ShownText(port.name)) ||
-            EqualIgnoringCase(text, item.label) || text == port.devicePath ||
-            (!port.byIdPath.empty() && text == port.byIdPath)) {
-            return port.name;
+    // As it stands first, then ignoring case; a text that names several
+    // ports names none: the operator must say which.
+    for (const bool ignoringCase : {false, true}) {
+        const auto same = [&](const std::string& a) { return ignoringCase ? EqualIgnoringCase(text, a) : text == a; };
+        std::vector<std::string> named;
+        for (const PortChoice& item : items_) {
+            const PortInfo& port = item.port;
+            if (same(port.name) || same(item.shownName) || same(item.label) || text == port.devicePath ||
+                (!port.byIdPath.empty() && text == port.byIdPath)) {
+                if (std::find(named.begin(), named.end(), port.name) == named.end()) named.push_back(port.name);
+            }
         }
+        if (named.size() == 1) return named.front();
+        if (named.size() > 1) return std::nullopt;
     }
     if (pathExists_(text)) return text;
     return std::nullopt;

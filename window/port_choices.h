@@ -21,6 +21,9 @@ struct PortChoice {
     // What the list shows: the name, the device path where it says more,
     // the adapter's product text, and "system console" for the console.
     std::string label;
+    // The name as the label shows it: escaped, and where two names would
+    // read alike, told apart by their bytes (ShownApart).
+    std::string shownName = {};
     bool pickable() const { return port.systemConsole.empty(); }
 };
 
@@ -56,10 +59,11 @@ public:
     std::string identity() const;
 
     // The port a text typed into the list's field names, as the engine takes
-    // it: an item's name or label in any case, an item's device or by-id
-    // path, or an absolute device path that exists. nullopt when it names
-    // none. The console's name is given too: the engine refuses it and
-    // says why.
+    // it: an item's name, shown name or label (as it stands, else in any
+    // case), an item's device or by-id path, or an absolute device path that
+    // exists. nullopt when it names none, or several (never the first of
+    // them). The console's name is given too: the engine refuses it and says
+    // why.
     std::optional<std::string> portFor(const std::string& typed) const;
 
 private:
@@ -83,7 +87,9 @@ private:
 // "/dev/serial/by-id/usb-...", "\\.\COM12".
 bool DevicePathExists(const std::string& typed);
 
-// The label of one port as the list shows it.
+// The label of one port as the list shows it; `shownName` for its name
+// where it must be told apart from another's.
 std::string PortChoiceLabel(const PortInfo& port);
+std::string PortChoiceLabel(const PortInfo& port, const std::string& shownName);
 
 }  // namespace tavrin

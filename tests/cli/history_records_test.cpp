@@ -13,6 +13,7 @@
 #include "support/cli_process.h"
 #include "support/download_fixtures.h"
 #include "support/run_cli.h"
+#include "text/shown_text.h"
 
 namespace tavrin {
 namespace {
@@ -129,7 +130,8 @@ TEST(HistoryRecords, EachRunLeavesItsRowAndHistoryGivesThemBackAsJsonAndCsv) {
     EXPECT_EQ(tests[0]["message"], "Send Test Code !");
     EXPECT_TRUE(tests[0]["image_path"].is_null());
 
-    // CSV: a header with the JSON's field names, the same values.
+    // CSV: a header with the JSON's field names, the same values (text
+    // escaped as the table shows it: the tag's line break as \x0A).
     const auto csv = RunCli({"history", "--history", file, "--csv"});
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
     const auto records = csvRecords(csv.out);
@@ -141,7 +143,8 @@ TEST(HistoryRecords, EachRunLeavesItsRowAndHistoryGivesThemBackAsJsonAndCsv) {
         for (const auto& [name, value] : rows[r - 1].items()) {
             SCOPED_TRACE(name);
             EXPECT_EQ(records[0][column], name);
-            const std::string expected = value.is_null() ? "" : value.is_string() ? value.get<std::string>() : value.dump();
+            const std::string expected =
+                value.is_null() ? "" : value.is_string() ? ShownText(value.get<std::string>()) : value.dump();
             EXPECT_EQ(records[r][column], expected);
             ++column;
         }

@@ -160,5 +160,48 @@ TEST(PortChoices, TypedTextNamesAPort) {
     for (const Case& c : cases) EXPECT_EQ(choices.portFor(c.typed), c.port) << c.typed;
 }
 
+// Names that read alike once escaped (a byte that is no UTF-8 and the text
+// of its escape), or differ in case only: each item reads as its own, each
+// label names its own port, and a text that could name several names none
+// instead of the first of them.
+TEST(PortChoices, NamesThatReadAlikeAreToldApartAndNeverTakenForEachOther) {
+    PortChoices choices = Choices();
+    const PortInfo rawByte{"/dev/ttyX\xff", "/dev/ttyX\xff", "FT232R USB UART", "", ""};
+    const PortInfo escapeText{"/dev/ttyX\\xFF", "/dev/ttyX\\xFF", "FT232R USB UART", "", ""};
+    const PortInfo upper{"/dev/ttyA", "/dev/ttyA", "", "", ""};
+    const PortInfo lower{"/dev/ttya", "/dev/ttya", "", "", ""};
+    choices.update({rawByte, escapeText, upper, lower, kPico});
+    std::set<std::string> labels;
+    for (const PortChoice& item : choices.items()) {
+        EXPECT_TRUE(labels.insert(item.label).second) << "two items read " << item.label;
+        EXPECT_EQ(choices.portFor(item.label), item.port.name) << item.label;
+    }
+    const auto labelOf = [&](const std::string& name) {
+        for (const PortChoice& item : choices.items()) {
+            if (item.port.name == name) return item.label;
+        }
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(labelOf(rawByte.name), "/dev/ttyX\\xFF (bytes 2f6465762f74747958ff) \u2014 FT232R USB UART");
+    EXPECT_EQ(labelOf(escapeText.name), "/dev/ttyX\\xFF (bytes 2f6465762f747479585c784646) \u2014 FT232R USB UART");
+    EXPECT_EQ(labelOf(upper.name), "/dev/ttyA (bytes 2f6465762f74747941)");
+    EXPECT_EQ(labelOf(kPico.name), "/dev/ttyACM0 \u2014 Pico");  // unique: as before
+
+    struct Case {
+        std::string typed;
+        std::optional<std::string> port;
+    };
+    const Case cases[] = {
+        {"/dev/ttyA", "/dev/ttyA"},  // as it stands first
+        {"/dev/ttya", "/dev/ttya"},
+        {"/dev/TTYA", std::nullopt},           // either of two: neither
+        {"/dev/ttyX\\xFF", "/dev/ttyX\\xFF"},  // the path as it stands
+        {"/dev/ttyX\\xff", "/dev/ttyX\\xFF"},  // the other now shows its bytes too
+        {"/dev/ttyX\\xFF (bytes 2f6465762f74747958ff)", "/dev/ttyX\xff"},
+        {"/dev/ttyacm0", "/dev/ttyACM0"},  // a unique name in any case, as before
+    };
+    for (const Case& c : cases) EXPECT_EQ(choices.portFor(c.typed), c.port) << c.typed;
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -84,5 +84,33 @@ TEST(WindowRecords, HistoryTurnedOffKeepsNothing) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// A station the settings file names beyond the bound is not kept (one
+// warning, the host name instead); the device recorded is the one the
+// port's name leads to, not the link the operator gave.
+TEST(WindowRecords, BoundsTheStationAndRecordsTheDeviceBehindALink) {
+    Folder folder;
+    const fs::path file = folder.path / "history.sqlite";
+    const fs::path link = folder.path / "adapter-link";
+    fs::create_symlink("/dev/null", link);
+    std::vector<std::string> warnings;
+    std::mutex mutex;
+    {
+        WindowRecords records("1.2.0", {.enabled = true, .file = file, .station = std::string(300, 's'), .db = ""},
+                              [&](const std::string& w) {
+                                  std::lock_guard lock(mutex);
+                                  warnings.push_back(w);
+                              });
+        records.started("test", link.string(), link.string(), "", nullptr, nullptr);
+        records.ended("complete", "Send Test Code !", "", 0, std::nullopt);
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("300 bytes, more than the 256 a record keeps"), std::string::npos) << warnings[0];
+    const auto rows = rowsOf(file);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].station, rows[0].host);
+    EXPECT_EQ(rows[0].port, link.string());
+    EXPECT_EQ(rows[0].device_path, "/dev/null");
+}
+
 }  // namespace
 }  // namespace tavrin

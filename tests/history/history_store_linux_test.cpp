@@ -17,6 +17,7 @@
 #include "history/lock_file.h"
 #include "history/run_locks.h"
 #include "history/record_identity.h"
+#include "history/record_journal.h"
 #include "history_folder.h"
 
 // The cases name only the filter fields they set; the others stay empty.
@@ -366,6 +367,29 @@ TEST(HistoryStore, RunningRowIsJudgedByItsRunsLockWhateverItsProcessIdAndHostSay
     std::int64_t interrupted = 0;
     for (const StatsRow& row : stats) interrupted += row.count;
     EXPECT_EQ(interrupted, 3);
+}
+
+// A journal as a process that crashed while appending leaves it: whole lines
+// are added (a start, and a whole record whose start never reached the file),
+// the cut one is dropped, and the journal goes.
+TEST(HistoryStore, JournalIsAddedAtOpenWithItsCutLastLineDropped) {
+    HistoryFolder folder;
+    RunRecord begun = record("2026-12-16T08:00:00.000Z", "COM1");
+    RunRecord ended = record("2026-12-16T08:00:01.000Z", "COM2");
+    const std::string endLine =
+        JournalLine({ended, RunEnd{"complete", "Download Complete!", "", 0, 3000}, IsoTimeNow()});
+    std::ofstream(JournalFile(folder.file()), std::ios::binary)
+        << JournalLine({begun, std::nullopt, ""}) << endLine << endLine.substr(0, 40);
+    std::string error;
+    std::string warning;
+    auto store = HistoryStore::Open(folder.file(), HistoryStore::Mode::Write, error, warning);
+    ASSERT_TRUE(store) << error;
+    EXPECT_NE(warning.find("2 records that an earlier run could not write"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("(1 unreadable lines dropped)"), std::string::npos) << warning;
+    EXPECT_FALSE(std::filesystem::exists(JournalFile(folder.file())));
+    std::map<std::string, std::string> outcomes;
+    for (const RunRecord& r : store->Find({}, error)) outcomes[r.port] = r.outcome;
+    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{"COM1", "running"}, {"COM2", "complete"}}));
 }
 
 // Before, a name SQLite reads as a URI made no file at all: `mode=memory`

@@ -2,6 +2,7 @@
 #include "history/history_store.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "history/journal_file.h"
@@ -225,7 +226,9 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& gi
         Open(file, Mode::Write, ignored, warning, brief);
     }
     lasting(false);
-    bool check = options.check;
+    // A reader that met damage left word of it (noteDamage).
+    const std::filesystem::path damageSeen = LockFolder(file) / "damaged";
+    bool check = options.check || std::filesystem::exists(damageSeen, ec);
     if (mode == Mode::Write && !check) check = std::filesystem::exists(JournalFile(file), ec) || AnyRunLockLeft(file);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int flags = (mode == Mode::Write ? kSqliteOpenReadWrite | kSqliteOpenCreate : kSqliteOpenReadOnly) |
@@ -245,6 +248,7 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& gi
         if (usable && mode == Mode::Write && check && attempt == 0) {
             damage = store->damage();
             if (damage) error = *damage;
+            std::filesystem::remove(damageSeen, ec);
         }
         if (usable && !damage) {
             // A journal that cannot be added now stays for the next opener.
@@ -511,6 +515,14 @@ bool HistoryStore::Finish(const RunRecord& record, const RunEnd& end, const std:
     return Execute("COMMIT", error);
 }
 
+void HistoryStore::noteDamage() const {
+    if (!LastErrorWasDamage()) return;
+    // The next writer looks at the whole file, and moves it aside if need be.
+    std::error_code ec;
+    std::filesystem::create_directories(LockFolder(file_), ec);
+    std::ofstream(LockFolder(file_) / "damaged");
+}
+
 bool HistoryStore::LastErrorWasDamage() const { return corrupted(api_.extended_errcode(db_)); }
 
 std::string HistoryStore::readOutcome(const RunRecord& record, const std::string& thisHost) const {
@@ -568,6 +580,7 @@ std::vector<RunRecord> HistoryStore::Find(const RecordFilter& filter, std::strin
         if (status == kSqliteDone) break;
         if (status != kSqliteRow) {
             error = errorText(api_, db_);
+            noteDamage();
             break;
         }
         RunRecord record = readRecord(s);
@@ -595,6 +608,7 @@ std::vector<StatsRow> HistoryStore::Stats(const RecordFilter& filter, std::strin
     for (int status = s.step(); status != kSqliteDone; status = s.step()) {
         if (status != kSqliteRow) {
             error = errorText(api_, db_);
+            noteDamage();
             break;
         }
         RunRecord probe;

@@ -61,7 +61,7 @@ public:
     // beside it holds, and, when it is damaged, moves it aside under a name of
     // its own and starts anew; the damage is looked for when a writer left
     // without ending its run or its records (a run's lock or a journal left
-    // behind), or when `options.check` asks. Read: adds a journal's records
+    // behind, or a reader that met damage), or when `options.check` asks. Read: adds a journal's records
     // first when it can. Null with `error` when it cannot be used; `warning`
     // tells of a file moved aside or a journal added.
     static std::unique_ptr<HistoryStore> Open(const std::filesystem::path& file, Mode mode, std::string& error,
@@ -104,6 +104,8 @@ private:
     // Completes the row of `id` where `condition` (an SQL "AND ...") holds.
     bool update(const std::string& id, const RunEnd& end, const std::string& endedAt, const std::string& condition,
                 std::string& error);
+    // A read met damage: word for the next writer (see Open).
+    void noteDamage() const;
     bool finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error);
     bool mergeJournal(std::string& warning);
     std::string readOutcome(const RunRecord& record, const std::string& thisHost) const;

@@ -470,10 +470,17 @@ TEST(HistoryStore, FifoDeviceOrFolderAsTheHistoryIsRefusedAtOnce) {
 
 // A file whose index is damaged: SQLite opens it and reads its version; only
 // a look at the whole file finds it. It is looked at when the last writer
-// left without ending its run (its lock left behind), not at every open.
-TEST(HistoryStore, DamageIsLookedForWhenTheLastWriterEndedUncleanly) {
-    for (const bool unclean : {true, false}) {
-        SCOPED_TRACE(unclean ? "a run's lock left behind" : "every writer ended well");
+// left without ending its run (its lock left behind) or a reader met the
+// damage, not at every open. Before, it never was: every later run failed.
+TEST(HistoryStore, DamageIsLookedForWhenTheLastWriterEndedUncleanlyOrAReaderMetIt) {
+    enum class Sign { RunLockLeft, ReaderMetIt, None };
+    struct Case {
+        const char* name;
+        Sign sign;
+    };
+    for (const Case c : {Case{"a run's lock left behind", Sign::RunLockLeft},
+                         Case{"a reader met the damage", Sign::ReaderMetIt}, Case{"no sign", Sign::None}}) {
+        SCOPED_TRACE(c.name);
         HistoryFolder folder;
         {
             auto store = openStore(folder.file());
@@ -483,21 +490,29 @@ TEST(HistoryStore, DamageIsLookedForWhenTheLastWriterEndedUncleanly) {
                 ASSERT_TRUE(store->Insert(record(IsoTimeNow(), "COM1", std::string(200, 't')), error));
         }
         {
-            // Page 3 is the started_at index's root.
+            // Page 4 is the started_at index's root (2 the records, 3 their ids).
             std::fstream file(folder.file(), std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(2 * 4096);
+            file.seekp(3 * 4096);
             file.write("\x0d\xff\xff\xff\xff", 5);
         }
-        if (unclean) leaveLockOfAGoneProcess(RunLockFile(folder.file(), NewRecordId()));
         std::string error;
         std::string warning;
+        if (c.sign == Sign::RunLockLeft) leaveLockOfAGoneProcess(RunLockFile(folder.file(), NewRecordId()));
+        if (c.sign == Sign::ReaderMetIt) {
+            auto reader = HistoryStore::Open(folder.file(), HistoryStore::Mode::Read, error, warning);
+            ASSERT_TRUE(reader) << error;
+            reader->Find({.since = "2000-01-01"}, error);  // through the index
+            EXPECT_NE(error.find("malformed"), std::string::npos) << error;
+            error.clear();
+        }
         auto store = HistoryStore::Open(folder.file(), HistoryStore::Mode::Write, error, warning);
         ASSERT_TRUE(store) << error;
-        if (unclean) {
+        if (c.sign != Sign::None) {
             EXPECT_NE(warning.find("was moved to " + folder.file().string() + ".corrupt-"), std::string::npos)
                 << warning;
             EXPECT_TRUE(store->Find({}, error).empty());
             EXPECT_TRUE(store->Insert(record(IsoTimeNow(), "COM2"), error)) << error;
+            EXPECT_EQ(store->Find({}, error).size(), 1u) << error;
         } else {
             EXPECT_EQ(warning, "");
         }

@@ -246,9 +246,11 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& gi
             mode == Mode::Write ? store->migrate(error) : store->Execute("SELECT count(*) FROM sqlite_master", error);
         std::optional<std::string> damage;
         if (usable && mode == Mode::Write && check && attempt == 0) {
-            damage = store->damage();
+            bool looked = false;
+            damage = store->damage(looked);
             if (damage) error = *damage;
-            std::filesystem::remove(damageSeen, ec);
+            // Word of damage stays until the file could be looked at (not busy).
+            if (looked) std::filesystem::remove(damageSeen, ec);
         }
         if (usable && !damage) {
             // A journal that cannot be added now stays for the next opener.
@@ -338,8 +340,9 @@ bool moveAside(const SqliteApi& api, const std::filesystem::path& file, std::fil
 
 }  // namespace
 
-std::optional<std::string> HistoryStore::damage() {
+std::optional<std::string> HistoryStore::damage(bool& looked) {
     const std::optional<std::string> result = quickCheck(api_, db_);
+    looked = result.has_value();
     if (!result || *result == "ok") return std::nullopt;
     return "damaged: " + *result;
 }

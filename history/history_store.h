@@ -100,7 +100,9 @@ private:
     HistoryStore(const SqliteApi& api, sqlite3* db, std::filesystem::path file)
         : api_(api), db_(db), file_(std::move(file)) {}
     bool migrate(std::string& error);
-    std::optional<std::string> damage();
+    // What is wrong with the file, looked at whole; `looked` false when it
+    // could not be (busy).
+    std::optional<std::string> damage(bool& looked);
     // Completes the row of `id` where `condition` (an SQL "AND ...") holds.
     bool update(const std::string& id, const RunEnd& end, const std::string& endedAt, const std::string& condition,
                 std::string& error);

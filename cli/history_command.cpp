@@ -88,6 +88,7 @@ int runHistory(HistoryCommandOptions o) {
         std::string error;
         std::string warning;
         auto store = history::HistoryStore::Open(choice.file, history::HistoryStore::Mode::Read, error, warning);
+        if (!warning.empty()) std::cerr << "tavrin-cli: " << ShownText(warning) << '\n';
         if (store) {
             if (o.stats) {
                 stats = store->Stats(o.filter, error);

@@ -2,10 +2,15 @@
 #include "history/history_store.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 
+#include "history/journal_file.h"
 #include "history/local_system.h"
+#include "history/move_aside.h"
 #include "history/record_identity.h"
+#include "history/record_journal.h"
+#include "history/run_locks.h"
 
 namespace tavrin::history {
 namespace {
@@ -146,9 +151,14 @@ bool corrupted(int code) {
 
 }  // namespace
 
-std::string ReadOutcome(const RunRecord& record, const std::string& thisHost) {
-    if (record.outcome == "running" && record.host == thisHost && !ProcessAlive(record.pid)) return "interrupted";
-    return record.outcome;
+std::string ReadOutcome(const RunRecord& record, const std::string& thisHost, LockState runLock) {
+    if (record.outcome != "running") return record.outcome;
+    switch (runLock) {
+        case LockState::Held: return record.outcome;
+        case LockState::Free: return "interrupted";
+        case LockState::Unknown: break;
+    }
+    return record.host == thisHost && !ProcessAlive(record.pid) ? "interrupted" : record.outcome;
 }
 
 std::filesystem::path CorruptFileName(const std::filesystem::path& file, const std::string& isoTime) {
@@ -159,12 +169,75 @@ std::filesystem::path CorruptFileName(const std::filesystem::path& file, const s
     return file.string() + ".corrupt-" + stamp + "Z";
 }
 
-std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& file, Mode mode, std::string& error,
-                                                 std::string& warning) {
+namespace {
+
+// A history file is a file: a FIFO would hold the reader for ever, a device
+// is no place for records. Asked before anything opens it.
+std::string notAFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    using std::filesystem::file_type;
+    switch (status.type()) {
+        case file_type::not_found:
+        case file_type::regular:
+        case file_type::none: return "";
+        case file_type::directory: return "it is a folder, not a file";
+        case file_type::fifo: return "it is a FIFO, not a regular file";
+        case file_type::character:
+        case file_type::block: return "it is a device, not a regular file";
+        case file_type::socket: return "it is a socket, not a regular file";
+        default: return "it is not a regular file";
+    }
+}
+
+// The damaged file goes to a name of its own, never over another one; its
+// write-ahead log goes with it. Movers take turns, and each looks again
+// once it has its turn: one that moved it before leaves a sound new file,
+// which is not moved.
+bool moveAside(const SqliteApi& api, const std::filesystem::path& file, std::filesystem::path& aside,
+               std::string& error);
+
+}  // namespace
+
+std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& given, Mode mode, std::string& error,
+                                                 std::string& warning, const OpenOptions& options) {
+    auto lasting = [&options](bool value) {
+        if (options.lasting) *options.lasting = value;
+    };
+    lasting(true);
     const SqliteApi* api = LoadSqlite(error);
     if (!api) return nullptr;
     std::error_code ec;
-    if (mode == Mode::Write && file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    // A plain file name, whatever it looks like: SQLite reads a name that
+    // begins with "file:" as a URI, an absolute path never.
+    const std::filesystem::path file = std::filesystem::absolute(given, ec);
+    if (ec) {
+        error = ec.message();
+        return nullptr;
+    }
+    if (const std::string why = notAFile(file); !why.empty()) {
+        error = why;
+        return nullptr;
+    }
+    if (mode == Mode::Write) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (!std::filesystem::is_directory(file.parent_path())) {
+            error = "no folder for it: " + (ec ? ec.message() : std::string("cannot be made"));
+            return nullptr;
+        }
+    } else if (std::filesystem::exists(JournalFile(file), ec)) {
+        // Records a run could not write wait beside the file: added now when
+        // the file can be written, so that the reader sees how they ended.
+        std::string ignored;
+        OpenOptions brief;
+        brief.busyTimeoutMs = 250;
+        Open(file, Mode::Write, ignored, warning, brief);
+    }
+    lasting(false);
+    // A reader that met damage left word of it (noteDamage).
+    const std::filesystem::path damageSeen = LockFolder(file) / "damaged";
+    bool check = options.check || std::filesystem::exists(damageSeen, ec);
+    if (mode == Mode::Write && !check) check = std::filesystem::exists(JournalFile(file), ec) || AnyRunLockLeft(file);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int flags = (mode == Mode::Write ? kSqliteOpenReadWrite | kSqliteOpenCreate : kSqliteOpenReadOnly) |
                           kSqliteOpenFullMutex;
@@ -175,27 +248,169 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& fi
             if (db) api->close_v2(db);
             return nullptr;
         }
-        api->busy_timeout(db, kBusyTimeoutMs);
-        std::unique_ptr<HistoryStore> store(new HistoryStore(*api, db));
-        const bool usable = mode == Mode::Write ? store->migrate(error) : store->Execute("SELECT count(*) FROM sqlite_master", error);
-        if (usable) return store;
-        const int code = api->extended_errcode(db);
+        api->busy_timeout(db, options.busyTimeoutMs);
+        std::unique_ptr<HistoryStore> store(new HistoryStore(*api, db, file));
+        bool usable =
+            mode == Mode::Write ? store->migrate(error) : store->Execute("SELECT count(*) FROM sqlite_master", error);
+        std::optional<std::string> damage;
+        if (usable && mode == Mode::Write && check && attempt == 0) {
+            bool looked = false;
+            damage = store->damage(looked);
+            if (damage) error = *damage;
+            // Word of damage stays until the file could be looked at (not busy).
+            if (looked) std::filesystem::remove(damageSeen, ec);
+        }
+        if (usable && !damage) {
+            // A journal that cannot be added now stays for the next opener.
+            if (mode == Mode::Write) store->mergeJournal(warning);
+            return store;
+        }
+        const bool damaged = damage || corrupted(api->extended_errcode(db));
+        if (!usable) {
+            if (error.find("newer tavrin") != std::string::npos) lasting(true);
+        }
         store.reset();
-        if (mode != Mode::Write || !corrupted(code) || attempt > 0) return nullptr;
+        if (mode != Mode::Write || !damaged || attempt > 0) return nullptr;
         // A damaged file is kept for whoever wants to look into it; the
         // station goes on with a new one.
-        const std::filesystem::path aside = CorruptFileName(file, IsoTimeNow());
-        std::filesystem::rename(file, aside, ec);
-        if (ec) {
-            error += "; it could not be moved aside: " + ec.message();
+        std::filesystem::path aside;
+        const std::string what = error;
+        if (!moveAside(*api, file, aside, error)) {
+            error = what + "; it could not be moved aside: " + error;
             return nullptr;
         }
-        for (const char* extra : {"-wal", "-shm"}) std::filesystem::remove(file.string() + extra, ec);
-        warning = "the history file was damaged (" + error + "); it was moved to " + aside.string() +
-                  " and a new one started";
+        if (!aside.empty()) {
+            if (!warning.empty()) warning += "; ";
+            warning += "the history file was damaged (" + what + "); it was moved to " + aside.string() +
+                       " and a new one started";
+        }
         error.clear();
     }
     return nullptr;
+}
+
+namespace {
+
+// "ok", or what is wrong; nullopt when the file cannot be asked now (busy).
+std::optional<std::string> quickCheck(const SqliteApi& api, sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    if (api.prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) != kSqliteOk) {
+        if (corrupted(api.extended_errcode(db))) return std::string(api.errmsg(db));
+        return std::nullopt;
+    }
+    std::optional<std::string> result;
+    const int status = api.step(statement);
+    if (status == kSqliteRow) {
+        const unsigned char* text = api.column_text(statement, 0);
+        result = text ? reinterpret_cast<const char*>(text) : "damaged";
+    } else if (corrupted(api.extended_errcode(db))) {
+        result = std::string(api.errmsg(db));
+    }
+    api.finalize(statement);
+    return result;
+}
+
+bool soundNow(const SqliteApi& api, const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    const std::string name = file.string();
+    if (api.open_v2(name.c_str(), &db, kSqliteOpenReadWrite, nullptr) != kSqliteOk) {
+        if (db) api.close_v2(db);
+        return false;
+    }
+    api.busy_timeout(db, kBusyTimeoutMs);
+    const std::optional<std::string> result = quickCheck(api, db);
+    api.close_v2(db);
+    return result && *result == "ok";
+}
+
+bool moveAside(const SqliteApi& api, const std::filesystem::path& file, std::filesystem::path& aside,
+               std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(LockFolder(file), ec);
+    const std::unique_ptr<HeldLock> turn = HeldLock::Wait(LockFolder(file) / "aside", error);
+    if (!turn) return false;
+    if (!std::filesystem::exists(file, ec) || soundNow(api, file)) return true;  // moved by another
+    const std::string base = CorruptFileName(file, IsoTimeNow()).string();
+    for (int n = 0;; ++n) {
+        aside = n == 0 ? base : base + "-" + std::to_string(n);
+        const MoveResult moved = MoveToNewName(file, aside, error);
+        if (moved == MoveResult::Moved) break;
+        if (moved == MoveResult::Failed || n > 1000) {
+            aside.clear();
+            return false;
+        }
+    }
+    std::string ignored;
+    MoveToNewName(file.string() + "-wal", aside.string() + "-wal", ignored);
+    std::filesystem::remove(file.string() + "-shm", ec);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> HistoryStore::damage(bool& looked) {
+    const std::optional<std::string> result = quickCheck(api_, db_);
+    looked = result.has_value();
+    if (!result || *result == "ok") return std::nullopt;
+    return "damaged: " + *result;
+}
+
+bool HistoryStore::mergeJournal(std::string& warning) {
+    std::size_t merged = 0;
+    std::size_t unreadable = 0;
+    std::string error;
+    const bool read = TakeJournal(
+        JournalFile(file_),
+        [&](const std::string& content) {
+            std::vector<JournalEntry> entries;
+            std::size_t start = 0;
+            while (start < content.size()) {
+                const std::size_t end = content.find('\n', start);
+                // A last line without its end was cut short as it was written.
+                if (end == std::string::npos) {
+                    ++unreadable;
+                    break;
+                }
+                if (auto entry = ParseJournalLine(content.substr(start, end - start))) {
+                    entries.push_back(std::move(*entry));
+                } else if (end > start) {
+                    ++unreadable;
+                }
+                start = end + 1;
+            }
+            if (!Execute("BEGIN IMMEDIATE", error)) return false;
+            for (const JournalEntry& entry : entries) {
+                const bool done =
+                    entry.end ? finish(entry.record, *entry.end, entry.endedAt, error) : Insert(entry.record, error);
+                if (!done) {
+                    std::string ignored;
+                    Execute("ROLLBACK", ignored);
+                    return false;
+                }
+            }
+            if (!Execute("COMMIT", error)) return false;
+            merged = entries.size();
+            for (const JournalEntry& entry : entries) {
+                const std::filesystem::path lock = RunLockFile(file_, entry.record.id);
+                std::error_code ec;
+                if (entry.end && !lock.empty() && ProbeLock(lock) == LockState::Free) std::filesystem::remove(lock, ec);
+            }
+            return true;
+        },
+        error);
+    if (!read || !error.empty()) {
+        if (!warning.empty()) warning += "; ";
+        warning += "records waiting in " + JournalFile(file_).string() + " could not be added: " + error;
+        return false;
+    }
+    if (merged + unreadable == 0) return true;
+    // The locks of the runs whose ends were waiting are left by processes that are gone.
+    if (!warning.empty()) warning += "; ";
+    warning += std::to_string(merged) + (merged == 1 ? " record" : " records") +
+               " that an earlier run could not write (the file was locked or could not be written) were added from " +
+               JournalFile(file_).string();
+    if (unreadable) warning += " (" + std::to_string(unreadable) + " unreadable lines dropped)";
+    return true;
 }
 
 HistoryStore::~HistoryStore() { api_.close_v2(db_); }
@@ -249,7 +464,7 @@ bool HistoryStore::migrate(std::string& error) {
 bool HistoryStore::Insert(const RunRecord& r, std::string& error) {
     std::string marks;
     for (std::size_t i = 0; i <= RecordColumns().size(); ++i) marks += i ? ", ?" : "?";
-    Statement s(api_, db_, "INSERT INTO records (" + columnList() + ") VALUES (" + marks + ")");
+    Statement s(api_, db_, "INSERT OR IGNORE INTO records (" + columnList() + ") VALUES (" + marks + ")");
     if (!s.ok()) {
         error = errorText(api_, db_);
         return false;
@@ -269,9 +484,15 @@ bool HistoryStore::Insert(const RunRecord& r, std::string& error) {
 }
 
 bool HistoryStore::Complete(const std::string& id, const RunEnd& end, const std::string& endedAt, std::string& error) {
+    return update(id, end, endedAt, "", error);
+}
+
+bool HistoryStore::update(const std::string& id, const RunEnd& end, const std::string& endedAt,
+                          const std::string& condition, std::string& error) {
     Statement s(api_, db_,
                 "UPDATE records SET outcome = ?, message = ?, reason = ?, exit_code = ?, bytes_sent = ?,"
-                " ended_at = ? WHERE id = ?");
+                " ended_at = ?, forwarded_at = NULL WHERE id = ?" +
+                    condition);
     if (!s.ok()) {
         error = errorText(api_, db_);
         return false;
@@ -288,31 +509,69 @@ bool HistoryStore::Complete(const std::string& id, const RunEnd& end, const std:
     return false;
 }
 
+bool HistoryStore::finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error) {
+    // An interrupted row is one whose end was not written in time; a row
+    // sent to the server as interrupted goes again with its end.
+    return Insert(record, error) &&
+           update(record.id, end, endedAt, " AND outcome IN ('running', 'interrupted')", error);
+}
+
+bool HistoryStore::Finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error) {
+    if (!Execute("BEGIN IMMEDIATE", error)) return false;
+    if (!finish(record, end, endedAt, error)) {
+        std::string ignored;
+        Execute("ROLLBACK", ignored);
+        return false;
+    }
+    return Execute("COMMIT", error);
+}
+
+void HistoryStore::noteDamage() const {
+    if (!LastErrorWasDamage()) return;
+    // The next writer looks at the whole file, and moves it aside if need be.
+    std::error_code ec;
+    std::filesystem::create_directories(LockFolder(file_), ec);
+    std::ofstream(LockFolder(file_) / "damaged");
+}
+
+bool HistoryStore::LastErrorWasDamage() const { return corrupted(api_.extended_errcode(db_)); }
+
+std::string HistoryStore::readOutcome(const RunRecord& record, const std::string& thisHost) const {
+    if (record.outcome != "running") return record.outcome;
+    return ReadOutcome(record, thisHost, RunLockState(file_, record.id));
+}
+
 bool HistoryStore::MarkInterrupted(const std::string& host, std::string& error) {
-    std::vector<std::int64_t> gone;
+    std::vector<std::string> gone;
     {
-        Statement s(api_, db_, "SELECT DISTINCT pid FROM records WHERE outcome = 'running' AND host = ?");
+        Statement s(api_, db_, "SELECT id, host, pid FROM records WHERE outcome = 'running'");
         if (!s.ok()) {
             error = errorText(api_, db_);
             return false;
         }
-        s.bind(1, host);
         while (s.step() == kSqliteRow) {
-            const std::int64_t pid = s.number(0).value_or(0);
-            if (!ProcessAlive(pid)) gone.push_back(pid);
+            RunRecord r;
+            r.id = s.text(0);
+            r.host = s.text(1);
+            r.pid = s.number(2).value_or(0);
+            if (readOutcome(r, host) == "interrupted") gone.push_back(r.id);
         }
     }
+    // Only a row still running: its run may have written its end meanwhile.
     Statement mark(api_, db_,
                    "UPDATE records SET outcome = 'interrupted', message = 'interrupted' WHERE outcome = 'running'"
-                   " AND host = ? AND pid = ?");
-    for (std::int64_t pid : gone) {
-        mark.bind(1, host);
-        mark.bind(2, std::optional<std::int64_t>(pid));
+                   " AND id = ?");
+    for (const std::string& id : gone) {
+        mark.bind(1, id);
         if (mark.step() != kSqliteDone) {
             error = errorText(api_, db_);
             return false;
         }
         mark.reset();
+        // The lock its process left goes once the row says so.
+        const std::filesystem::path lock = RunLockFile(file_, id);
+        std::error_code ec;
+        if (!lock.empty() && ProbeLock(lock) == LockState::Free) std::filesystem::remove(lock, ec);
     }
     return true;
 }
@@ -332,10 +591,11 @@ std::vector<RunRecord> HistoryStore::Find(const RecordFilter& filter, std::strin
         if (status == kSqliteDone) break;
         if (status != kSqliteRow) {
             error = errorText(api_, db_);
+            noteDamage();
             break;
         }
         RunRecord record = readRecord(s);
-        record.outcome = ReadOutcome(record, host);
+        record.outcome = readOutcome(record, host);
         if (wanted(filter, record.outcome)) found.push_back(std::move(record));
     }
     return found;
@@ -344,11 +604,12 @@ std::vector<RunRecord> HistoryStore::Find(const RecordFilter& filter, std::strin
 std::vector<StatsRow> HistoryStore::Stats(const RecordFilter& filter, std::string& error) {
     std::vector<StatsRow> rows;
     const Where where = whereOf(filter);
-    // Running rows are counted per process, to be read as ReadOutcome says.
-    Statement s(api_, db_,
-                "SELECT substr(started_at, 1, 10) AS day, port, outcome, host, CASE WHEN outcome = 'running' THEN pid END,"
-                " count(*) FROM records" + where.clause +
-                    " GROUP BY 1, 2, 3, 4, 5 ORDER BY 1 DESC, 2, 3");
+    // Running rows are counted one by one, to be read as ReadOutcome says.
+    Statement s(
+        api_, db_,
+        "SELECT substr(started_at, 1, 10) AS day, port, outcome, host, CASE WHEN outcome = 'running' THEN pid END,"
+        " count(*), CASE WHEN outcome = 'running' THEN id END FROM records" +
+            where.clause + " GROUP BY 1, 2, 3, 4, 5, 7 ORDER BY 1 DESC, 2, 3");
     if (!s.ok()) {
         error = errorText(api_, db_);
         return rows;
@@ -358,13 +619,15 @@ std::vector<StatsRow> HistoryStore::Stats(const RecordFilter& filter, std::strin
     for (int status = s.step(); status != kSqliteDone; status = s.step()) {
         if (status != kSqliteRow) {
             error = errorText(api_, db_);
+            noteDamage();
             break;
         }
         RunRecord probe;
         probe.outcome = s.text(2);
         probe.host = s.text(3);
         probe.pid = s.number(4).value_or(0);
-        const StatsRow row{s.text(0), s.text(1), ReadOutcome(probe, host), s.number(5).value_or(0)};
+        probe.id = s.text(6);
+        const StatsRow row{s.text(0), s.text(1), readOutcome(probe, host), s.number(5).value_or(0)};
         if (!wanted(filter, row.outcome)) continue;
         // Hosts and processes fold back into their day, port and outcome.
         auto same = [&row](const StatsRow& r) { return r.day == row.day && r.port == row.port && r.outcome == row.outcome; };

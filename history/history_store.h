@@ -4,6 +4,9 @@
 // the window and several command-line runs write at once; the schema's
 // version in `PRAGMA user_version`, brought up to date step by step when an
 // older file is opened; an index on started_at for the newest-first reads.
+// The file is named as a plain file (never read as a SQLite URI) and must be
+// a regular file. Whether a `running` row still runs is asked of its run's
+// lock (run_locks.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "history/lock_file.h"
 #include "history/run_record.h"
 #include "history/sqlite_api.h"
 
@@ -41,24 +45,46 @@ struct StatsRow {
     std::int64_t count = 0;
 };
 
+struct OpenOptions {
+    int busyTimeoutMs = kBusyTimeoutMs;
+    // Checks the whole file for damage even when the last writer ended well
+    // (a write reported it damaged).
+    bool check = false;
+    // Set when the failure will not pass by trying again (no SQLite, not a
+    // regular file, a newer schema, no folder for it).
+    bool* lasting = nullptr;
+};
+
 class HistoryStore {
 public:
     enum class Mode { Write, Read };
-    // Opens (Write: creates, migrates and, when the file is no database,
-    // moves it aside and starts anew) the file. Null with `error` when it
-    // cannot be used; `warning` tells of a file moved aside.
+    // Opens the file. Write: creates and migrates it, adds what a journal
+    // beside it holds, and, when it is damaged, moves it aside under a name of
+    // its own and starts anew; the damage is looked for when a writer left
+    // without ending its run or its records (a run's lock or a journal left
+    // behind, or a reader that met damage), or when `options.check` asks. Read: adds a journal's records
+    // first when it can. Null with `error` when it cannot be used; `warning`
+    // tells of a file moved aside or a journal added.
     static std::unique_ptr<HistoryStore> Open(const std::filesystem::path& file, Mode mode, std::string& error,
-                                              std::string& warning);
+                                              std::string& warning, const OpenOptions& options = {});
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // The row a run writes at its start (outcome `running`).
+    // The row a run writes at its start (outcome `running`); a row of that
+    // id already there is kept as it is.
     bool Insert(const RunRecord& record, std::string& error);
     // Completes the row; `ended_at` in ISO time.
     bool Complete(const std::string& id, const RunEnd& end, const std::string& endedAt, std::string& error);
-    // Rows of this host left `running` by a process that is gone become `interrupted`.
+    // The whole record at once, its row made first when it is not there (a
+    // new file, a start that could not be written): a running or interrupted
+    // row is completed, an ended one kept. Written twice, it is there once.
+    bool Finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error);
+    // Running rows whose run is gone become `interrupted` (see ReadOutcome),
+    // and the locks the runs left are removed.
     bool MarkInterrupted(const std::string& host, std::string& error);
+    // Whether the last failed call met a damaged file.
+    bool LastErrorWasDamage() const;
 
     // Newest first. Running rows are read as ReadOutcome says.
     std::vector<RunRecord> Find(const RecordFilter& filter, std::string& error);
@@ -78,18 +104,34 @@ public:
     bool Execute(const std::string& sql, std::string& error);
 
 private:
-    HistoryStore(const SqliteApi& api, sqlite3* db) : api_(api), db_(db) {}
+    HistoryStore(const SqliteApi& api, sqlite3* db, std::filesystem::path file)
+        : api_(api), db_(db), file_(std::move(file)) {}
     bool migrate(std::string& error);
     bool markSent(const std::vector<std::pair<std::string, std::string>>& rows, const std::string& when, bool refused,
                   std::string& error);
+    // What is wrong with the file, looked at whole; `looked` false when it
+    // could not be (busy).
+    std::optional<std::string> damage(bool& looked);
+    // Completes the row of `id` where `condition` (an SQL "AND ...") holds.
+    bool update(const std::string& id, const RunEnd& end, const std::string& endedAt, const std::string& condition,
+                std::string& error);
+    // A read met damage: word for the next writer (see Open).
+    void noteDamage() const;
+    bool finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error);
+    bool mergeJournal(std::string& warning);
+    std::string readOutcome(const RunRecord& record, const std::string& thisHost) const;
 
     const SqliteApi& api_;
     sqlite3* db_;
+    std::filesystem::path file_;
 };
 
-// A running row of this host whose process is gone reads as `interrupted`;
-// one of another host cannot be told and stays `running`.
-std::string ReadOutcome(const RunRecord& record, const std::string& thisHost);
+// A running row's run goes on while its lock is held, and is `interrupted`
+// once the lock is free (its process ended without writing the end), whatever
+// its process id or host say. A row with no lock to ask (written by an older
+// tavrin, or its lock removed) is judged as those were: interrupted when it
+// is of this host and its process is gone, else running.
+std::string ReadOutcome(const RunRecord& record, const std::string& thisHost, LockState runLock);
 
 // Where a corrupted file is moved: "FILE.corrupt-YYYYMMDDTHHMMSSZ".
 std::filesystem::path CorruptFileName(const std::filesystem::path& file, const std::string& isoTime);

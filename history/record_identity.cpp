@@ -6,18 +6,24 @@
 #include <mutex>
 #include <random>
 
+#include "history/local_system.h"
+
 namespace tavrin::history {
 
 std::string NewRecordId() {
     static std::mutex mutex;
-    static std::mt19937_64 generator{[] {
-        std::random_device seed;
-        return (std::uint64_t(seed()) << 32) ^ seed();
-    }()};
+    static std::mt19937_64 generator;
+    static std::int64_t seededIn = 0;
     std::uint64_t high = 0;
     std::uint64_t low = 0;
     {
         std::lock_guard lock(mutex);
+        // Seeded again in a forked child: it would repeat its parent's ids.
+        if (seededIn != ProcessId()) {
+            std::random_device seed;
+            generator.seed((std::uint64_t(seed()) << 32) ^ seed());
+            seededIn = ProcessId();
+        }
         high = generator();
         low = generator();
     }

@@ -117,12 +117,19 @@ std::string ServerTableSql(int from) {
 std::string ServerInsertSql() {
     std::string names;
     std::string marks;
+    std::string updates;
     const std::vector<ServerColumnType> columns = ServerLayout(kServerSchemaVersion);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         names += (i ? ", " : "") + quoted(columns[i].name);
         marks += (i ? ", $" : "$") + std::to_string(i + 1);
+        if (columns[i].name != "id") {
+            updates += (updates.empty() ? "" : ", ") + quoted(columns[i].name) + " = EXCLUDED." + quoted(columns[i].name);
+        }
     }
-    return "INSERT INTO tavrin_records (" + names + ") VALUES (" + marks + ") ON CONFLICT (id) DO NOTHING";
+    // A record sent again is sent because the file's row changed (a run
+    // first sent as interrupted whose end came later from the journal): the
+    // server takes the file's word, so it never keeps a false outcome.
+    return "INSERT INTO tavrin_records (" + names + ") VALUES (" + marks + ") ON CONFLICT (id) DO UPDATE SET " + updates;
 }
 
 std::vector<std::optional<std::string>> ServerRow(const RunRecord& record) {

@@ -1,15 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <thread>
 
 #include "history/history_store.h"
 #include "history/local_system.h"
+#include "history/lock_file.h"
+#include "history/run_locks.h"
 #include "history/record_identity.h"
+#include "history/record_journal.h"
 #include "history_folder.h"
 
 // The cases name only the filter fields they set; the others stay empty.
@@ -279,6 +287,286 @@ TEST(HistoryStore, TwoProcessesWritingAtOnceLoseNoRow) {
     std::string error;
     const auto rows = store->Find({.outcome = "complete"}, error);
     EXPECT_EQ(rows.size(), 2u * kPerProcess) << error;
+}
+
+// A run's lock left by a process that has ended: the file is there, nobody holds it.
+void leaveLockOfAGoneProcess(const std::filesystem::path& lock) {
+    std::filesystem::create_directories(lock.parent_path());
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string error;
+        auto held = HeldLock::Take(lock, error);
+        _exit(held ? 0 : 1);  // ends holding it
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Before, the process id and host name decided: a live run whose id another
+// process namespace reuses (or whose id is not ours to see) read as
+// interrupted, and a dead one of another host stayed running for ever.
+TEST(HistoryStore, RunningRowIsJudgedByItsRunsLockWhateverItsProcessIdAndHostSay) {
+    HistoryFolder folder;
+    auto store = openStore(folder.file());
+    ASSERT_TRUE(store);
+    enum class Lock { HeldByALiveRun, LeftByAGoneOne, None };
+    struct Case {
+        const char* name;
+        Lock lock;
+        std::string host;
+        std::int64_t pid;
+        const char* expected;
+    };
+    const std::int64_t gone = goneProcess();
+    const Case cases[] = {
+        {"live run, its pid gone here (another namespace's)", Lock::HeldByALiveRun, HostName(), gone, "running"},
+        {"live run of another host name", Lock::HeldByALiveRun, "container-7", gone, "running"},
+        {"dead run, its pid reused by a live process", Lock::LeftByAGoneOne, HostName(), ProcessId(), "interrupted"},
+        {"dead run of another host name", Lock::LeftByAGoneOne, "container-7", 1, "interrupted"},
+        {"older row, no lock, this host, process gone", Lock::None, HostName(), gone, "interrupted"},
+        {"older row, no lock, this host, process alive", Lock::None, HostName(), ProcessId(), "running"},
+        {"older row, no lock, another host", Lock::None, "another-station", gone, "running"},
+    };
+    std::vector<std::unique_ptr<HeldLock>> held;
+    std::vector<std::string> ids;
+    std::string error;
+    int second = 0;
+    for (const Case& c : cases) {
+        RunRecord r = record("2026-12-16T08:00:0" + std::to_string(second++) + ".000Z", c.name);
+        r.host = c.host;
+        r.pid = c.pid;
+        const std::filesystem::path lock = RunLockFile(folder.file(), r.id);
+        if (c.lock == Lock::HeldByALiveRun) {
+            std::filesystem::create_directories(lock.parent_path());
+            held.push_back(HeldLock::Take(lock, error));
+            ASSERT_TRUE(held.back()) << error;
+        } else if (c.lock == Lock::LeftByAGoneOne) {
+            leaveLockOfAGoneProcess(lock);
+        }
+        ASSERT_TRUE(store->Insert(r, error)) << error;
+        ids.push_back(r.id);
+    }
+    auto outcomes = [&] {
+        std::map<std::string, std::string> byPort;
+        for (const RunRecord& r : store->Find({}, error)) byPort[r.port] = r.outcome;
+        return byPort;
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcomes()[c.name], c.expected) << c.name;
+
+    // A writer makes it so, and removes the locks of the dead runs only.
+    ASSERT_TRUE(store->MarkInterrupted(HostName(), error)) << error;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcomes()[c.name], c.expected);
+        const bool lockThere = std::filesystem::exists(RunLockFile(folder.file(), ids[i]));
+        EXPECT_EQ(lockThere, c.lock == Lock::HeldByALiveRun);
+    }
+    const auto stats = store->Stats({.outcome = "interrupted"}, error);
+    std::int64_t interrupted = 0;
+    for (const StatsRow& row : stats) interrupted += row.count;
+    EXPECT_EQ(interrupted, 3);
+}
+
+// A journal as a process that crashed while appending leaves it: whole lines
+// are added (a start, and a whole record whose start never reached the file),
+// the cut one is dropped, and the journal goes.
+TEST(HistoryStore, JournalIsAddedAtOpenWithItsCutLastLineDropped) {
+    HistoryFolder folder;
+    RunRecord begun = record("2026-12-16T08:00:00.000Z", "COM1");
+    RunRecord ended = record("2026-12-16T08:00:01.000Z", "COM2");
+    const std::string endLine =
+        JournalLine({ended, RunEnd{"complete", "Download Complete!", "", 0, 3000}, IsoTimeNow()});
+    std::ofstream(JournalFile(folder.file()), std::ios::binary)
+        << JournalLine({begun, std::nullopt, ""}) << endLine << endLine.substr(0, 40);
+    std::string error;
+    std::string warning;
+    auto store = HistoryStore::Open(folder.file(), HistoryStore::Mode::Write, error, warning);
+    ASSERT_TRUE(store) << error;
+    EXPECT_NE(warning.find("2 records that an earlier run could not write"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("(1 unreadable lines dropped)"), std::string::npos) << warning;
+    EXPECT_FALSE(std::filesystem::exists(JournalFile(folder.file())));
+    std::map<std::string, std::string> outcomes;
+    for (const RunRecord& r : store->Find({}, error)) outcomes[r.port] = r.outcome;
+    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{"COM1", "running"}, {"COM2", "complete"}}));
+}
+
+// Before, a name SQLite reads as a URI made no file at all: `mode=memory`
+// kept the records in memory until the process ended.
+TEST(HistoryStore, NameThatLooksLikeAUriIsAPlainFileName) {
+    HistoryFolder folder;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const std::string name = "file:history.sqlite?mode=memory&cache=shared";
+    {
+        auto store = openStore(name);
+        ASSERT_TRUE(store);
+        std::string error;
+        EXPECT_TRUE(store->Insert(record("2026-12-16T08:00:00.000Z", "COM1"), error)) << error;
+    }
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder.path() / name));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "history.sqlite"));
+    std::string error;
+    auto reader = openStore(folder.path() / name, HistoryStore::Mode::Read);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->Find({}, error).size(), 1u);
+}
+
+// Runs `open` in a child, which must end within 5 s: a FIFO held the opener for ever.
+std::string openInAChild(const std::filesystem::path& file, HistoryStore::Mode mode) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string error;
+        std::string warning;
+        const bool opened = HistoryStore::Open(file, mode, error, warning) != nullptr;
+        const std::string said = opened ? "opened" : error;
+        if (write(out[1], said.data(), said.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(out[1]);
+    int status = -1;
+    for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        close(out[0]);
+        return "hung";
+    }
+    char buffer[512];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    close(out[0]);
+    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+TEST(HistoryStore, FifoDeviceOrFolderAsTheHistoryIsRefusedAtOnce) {
+    HistoryFolder folder;
+    const std::filesystem::path fifo = folder.path() / "fifo.sqlite";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {fifo, "it is a FIFO, not a regular file"},
+        {"/dev/null", "it is a device, not a regular file"},
+        {folder.path(), "it is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        for (const auto mode : {HistoryStore::Mode::Read, HistoryStore::Mode::Write}) {
+            SCOPED_TRACE(c.file.string() + (mode == HistoryStore::Mode::Read ? " read" : " write"));
+            EXPECT_EQ(openInAChild(c.file, mode), c.expected);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A file whose index is damaged: SQLite opens it and reads its version; only
+// a look at the whole file finds it. It is looked at when the last writer
+// left without ending its run (its lock left behind) or a reader met the
+// damage, not at every open. Before, it never was: every later run failed.
+TEST(HistoryStore, DamageIsLookedForWhenTheLastWriterEndedUncleanlyOrAReaderMetIt) {
+    enum class Sign { RunLockLeft, ReaderMetIt, None };
+    struct Case {
+        const char* name;
+        Sign sign;
+    };
+    for (const Case c : {Case{"a run's lock left behind", Sign::RunLockLeft},
+                         Case{"a reader met the damage", Sign::ReaderMetIt}, Case{"no sign", Sign::None}}) {
+        SCOPED_TRACE(c.name);
+        HistoryFolder folder;
+        {
+            auto store = openStore(folder.file());
+            ASSERT_TRUE(store);
+            std::string error;
+            for (int i = 0; i < 50; ++i)
+                ASSERT_TRUE(store->Insert(record(IsoTimeNow(), "COM1", std::string(200, 't')), error));
+        }
+        {
+            // Page 4 is the started_at index's root (2 the records, 3 their ids).
+            std::fstream file(folder.file(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(3 * 4096);
+            file.write("\x0d\xff\xff\xff\xff", 5);
+        }
+        std::string error;
+        std::string warning;
+        if (c.sign == Sign::RunLockLeft) leaveLockOfAGoneProcess(RunLockFile(folder.file(), NewRecordId()));
+        if (c.sign == Sign::ReaderMetIt) {
+            auto reader = HistoryStore::Open(folder.file(), HistoryStore::Mode::Read, error, warning);
+            ASSERT_TRUE(reader) << error;
+            reader->Find({.since = "2000-01-01"}, error);  // through the index
+            EXPECT_NE(error.find("malformed"), std::string::npos) << error;
+            error.clear();
+        }
+        auto store = HistoryStore::Open(folder.file(), HistoryStore::Mode::Write, error, warning);
+        ASSERT_TRUE(store) << error;
+        if (c.sign != Sign::None) {
+            EXPECT_NE(warning.find("was moved to " + folder.file().string() + ".corrupt-"), std::string::npos)
+                << warning;
+            EXPECT_TRUE(store->Find({}, error).empty());
+            EXPECT_TRUE(store->Insert(record(IsoTimeNow(), "COM2"), error)) << error;
+            EXPECT_EQ(store->Find({}, error).size(), 1u) << error;
+        } else {
+            EXPECT_EQ(warning, "");
+        }
+    }
+}
+
+// Before, two processes that found the file damaged at once could rename one
+// over the other's copy: the original was lost in 1 of 5 tries.
+TEST(HistoryStore, ProcessesMovingADamagedFileAsideAtOnceKeepTheOriginalAndOneNewFile) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        HistoryFolder folder;
+        const std::string garbage(8192, '\x5a');
+        std::ofstream(folder.file(), std::ios::binary) << garbage;
+        constexpr int kProcesses = 4;
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t children[kProcesses];
+        for (pid_t& child : children) {
+            child = fork();
+            if (child == 0) {
+                close(go[1]);
+                char start;
+                if (read(go[0], &start, 1) < 0) _exit(5);
+                std::string error;
+                std::string warning;
+                auto store = HistoryStore::Open(folder.file(), HistoryStore::Mode::Write, error, warning);
+                if (!store) _exit(2);
+                if (!store->Insert(record(IsoTimeNow(), "COM" + std::to_string(getpid())), error)) _exit(3);
+                _exit(0);
+            }
+        }
+        close(go[0]);
+        close(go[1]);  // all start at once
+        for (pid_t child : children) {
+            int status = -1;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        int copies = 0;
+        int others = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".corrupt-") == std::string::npos) continue;
+            std::ifstream kept(entry.path(), std::ios::binary);
+            (std::string(std::istreambuf_iterator<char>(kept), {}) == garbage ? copies : others)++;
+        }
+        EXPECT_EQ(copies, 1);
+        EXPECT_EQ(others, 0);
+        std::string error;
+        auto store = openStore(folder.file(), HistoryStore::Mode::Read);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->Find({}, error).size(), std::size_t{kProcesses}) << error;
+    }
 }
 
 }  // namespace

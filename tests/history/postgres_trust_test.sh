@@ -4,6 +4,7 @@
 # (postgres_server.sh) and a misbehaving one played by pg_relay.py on 127.0.0.1:
 #   postgres_trust_test.sh TAVRIN_CLI
 # - text that is not UTF-8 goes as the JSON has it, the raw bytes in _hex;
+# - a row sent again because it changed in the file replaces the server's;
 # - a record the server refuses is kept aside with its reason, later ones go,
 #   and --retry-refused sends it once the server takes it;
 # - the server's notices never reach the terminal raw;
@@ -36,6 +37,15 @@ echo "== text that is not UTF-8 goes with its raw bytes beside it"
 [ "$(sql "select product = chr(65533)||chr(65533)||chr(439) from tavrin_records where tag = 'gb'")" = t ] || fail "product: $(sql "select product from tavrin_records where tag = 'gb'")"
 [ "$(sql "select count(*) from tavrin_records where station_hex is not null or tag = 'gb' and tag_hex is not null")" = 0 ] || fail "_hex where the text is UTF-8"
 [ "$(sql "select obj_description('tavrin_records'::regclass, 'pg_class')")" = "tavrin_records schema 2" ] || fail "no mark on our table"
+
+echo "== a row sent again because it changed in the file replaces the server's"
+# As a run first sent as interrupted, whose end came later from the journal.
+sql "UPDATE tavrin_records SET outcome = 'interrupted' WHERE tag = 'gb'" >/dev/null
+sqlite3 "$file" "UPDATE records SET forwarded_at = NULL WHERE tag = 'gb'"
+"$cli" history --history "$file" --history-db "$url" --forward >/dev/null 2>"$work/err" || fail "forward: $(cat "$work/err")"
+[ "$(sql "select outcome from tavrin_records where tag = 'gb'")" = open_failed ] ||
+  fail "the server kept $(sql "select outcome from tavrin_records where tag = 'gb'")"
+[ "$(sql "select count(*) from tavrin_records where tag = 'gb'")" = 1 ] || fail "the row is there twice"
 
 echo "== a refused record is kept aside; later ones go; --retry-refused sends it"
 sql "CREATE FUNCTION line_rules() RETURNS trigger LANGUAGE plpgsql AS \$\$

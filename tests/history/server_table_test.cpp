@@ -4,6 +4,9 @@
 // are told.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "history/run_record.h"
 #include "history/server_table.h"
 
 namespace tavrin::history {
@@ -92,6 +95,21 @@ TEST(ServerTable, EveryStepEndsWithOurMarkAndTheInsertNamesEveryColumn) {
         EXPECT_NE(insert.find("\"" + c.name + "\""), std::string::npos) << c.name;
     }
     EXPECT_NE(insert.find("$" + std::to_string(ServerLayout(kServerSchemaVersion).size()) + ")"), std::string::npos);
+}
+
+// The server's table is fixed per version, the file's fields are not: a
+// field from outside added to the records needs its _hex column on the
+// server (a new server step), or it would go there raw.
+TEST(ServerTable, EveryFieldFromOutsideHasItsHexColumnOnTheServer) {
+    std::set<std::string> withHex;
+    for (const ServerColumnType& c : ServerLayout(kServerSchemaVersion)) {
+        if (c.name.ends_with("_hex") && c.name != "product_hex") withHex.insert(c.name.substr(0, c.name.size() - 4));
+    }
+    std::set<std::string> outside;
+    for (const RecordColumn& c : RecordColumns()) {
+        if (IsOutsideText(c)) outside.insert(c.name);
+    }
+    EXPECT_EQ(withHex, outside);
 }
 
 TEST(ServerTable, TextGoesAsValidUtf8WithTheRawBytesBesideIt) {

@@ -21,7 +21,7 @@
 
 namespace tavrin::history {
 
-// How long a send that was told to stop at the end has to let go and say so.
+// How long a send or a write under way at the end has to let go and say so.
 constexpr std::chrono::milliseconds kStopGrace{300};
 
 std::chrono::milliseconds RetryDelay(const RetryDelays& delays, int failuresInARow) {
@@ -176,6 +176,7 @@ struct HistoryKeeper::Shared {
             const Written result = write(task, error);
             lock.lock();
             writing = false;
+            changed.notify_all();  // Close may be waiting for this try to end
             if (stop) return;
             if (result == Written::Yes) {
                 queue.pop_front();
@@ -322,8 +323,12 @@ void HistoryKeeper::Close(std::chrono::milliseconds limit) {
     });
     shared_->stop = true;
     shared_->changed.notify_all();
-    // A send lets go within a poll of the stop, and says so before the end.
-    if (!done) shared_->changed.wait_for(lock, kStopGrace, [this] { return !shared_->forwarding; });
+    // A send lets go within a poll of the stop, and says so before the end;
+    // a write under way may end meanwhile (a lock that went), and is then
+    // not left running beside the journal.
+    if (!done) {
+        shared_->changed.wait_for(lock, kStopGrace, [this] { return !shared_->forwarding && !shared_->writing; });
+    }
     const std::deque<Task> left = std::move(shared_->queue);
     shared_->queue.clear();
     const std::string why = shared_->lastError.empty() ? "it was busy for the whole wait" : shared_->lastError;

@@ -310,17 +310,21 @@ std::optional<std::string> quickCheck(const SqliteApi& api, sqlite3* db) {
     return result;
 }
 
-bool soundNow(const SqliteApi& api, const std::filesystem::path& file) {
+// Whether the file is known to be damaged now. A file that cannot be asked
+// (busy: another process is starting it anew) is not: only damage seen is
+// moved aside, never a sound file someone is writing.
+bool damagedNow(const SqliteApi& api, const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     const std::string name = file.string();
     if (api.open_v2(name.c_str(), &db, kSqliteOpenReadWrite, nullptr) != kSqliteOk) {
+        const bool damaged = db && corrupted(api.extended_errcode(db));
         if (db) api.close_v2(db);
-        return false;
+        return damaged;
     }
     api.busy_timeout(db, kBusyTimeoutMs);
     const std::optional<std::string> result = quickCheck(api, db);
     api.close_v2(db);
-    return result && *result == "ok";
+    return result && *result != "ok";
 }
 
 bool moveAside(const SqliteApi& api, const std::filesystem::path& file, std::filesystem::path& aside,
@@ -329,7 +333,7 @@ bool moveAside(const SqliteApi& api, const std::filesystem::path& file, std::fil
     std::filesystem::create_directories(LockFolder(file), ec);
     const std::unique_ptr<HeldLock> turn = HeldLock::Wait(LockFolder(file) / "aside", error);
     if (!turn) return false;
-    if (!std::filesystem::exists(file, ec) || soundNow(api, file)) return true;  // moved by another
+    if (!std::filesystem::exists(file, ec) || !damagedNow(api, file)) return true;  // moved by another
     const std::string base = CorruptFileName(file, IsoTimeNow()).string();
     for (int n = 0;; ++n) {
         aside = n == 0 ? base : base + "-" + std::to_string(n);

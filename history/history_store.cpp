@@ -2,8 +2,10 @@
 #include "history/history_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "history/journal_file.h"
 #include "history/local_system.h"
@@ -190,10 +192,27 @@ std::string notAFile(const std::filesystem::path& file) {
     }
 }
 
+// How long a mover waits for the others to let a damaged file go.
+constexpr std::chrono::seconds kMoveAsideWait{3};
+
+// Everyone with the file open shares this lock; a mover holds it alone.
+std::filesystem::path inUseLock(const std::filesystem::path& file) { return LockFolder(file) / "aside"; }
+
+// A writer always holds it (its folder is made); a reader when it can: one
+// that cannot write beside the file reads without it.
+std::unique_ptr<HeldLock> holdInUse(const std::filesystem::path& file, HistoryStore::Mode mode) {
+    std::error_code ec;
+    if (mode == HistoryStore::Mode::Write) std::filesystem::create_directories(LockFolder(file), ec);
+    if (!std::filesystem::is_directory(LockFolder(file), ec)) return nullptr;
+    std::string ignored;
+    return HeldLock::Share(inUseLock(file), ignored);
+}
+
 // The damaged file goes to a name of its own, never over another one; its
 // write-ahead log goes with it. Movers take turns, and each looks again
 // once it has its turn: one that moved it before leaves a sound new file,
-// which is not moved.
+// which is not moved. Nobody moves it while another has it open: a keeper
+// that holds it lets it go when its own write meets the damage.
 bool moveAside(const SqliteApi& api, const std::filesystem::path& file, std::filesystem::path& aside,
                std::string& error);
 
@@ -239,6 +258,7 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& gi
     bool check = options.check || std::filesystem::exists(damageSeen, ec);
     if (mode == Mode::Write && !check) check = std::filesystem::exists(JournalFile(file), ec) || AnyRunLockLeft(file);
     for (int attempt = 0; attempt < 2; ++attempt) {
+        std::unique_ptr<HeldLock> inUse = holdInUse(file, mode);
         const int flags = (mode == Mode::Write ? kSqliteOpenReadWrite | kSqliteOpenCreate : kSqliteOpenReadOnly) |
                           kSqliteOpenFullMutex;
         sqlite3* db = nullptr;
@@ -249,16 +269,17 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& gi
             return nullptr;
         }
         api->busy_timeout(db, options.busyTimeoutMs);
-        std::unique_ptr<HistoryStore> store(new HistoryStore(*api, db, file));
+        std::unique_ptr<HistoryStore> store(new HistoryStore(*api, db, file, std::move(inUse)));
         bool usable =
-            mode == Mode::Write ? store->migrate(error) : store->Execute("SELECT count(*) FROM sqlite_master", error);
+            mode == Mode::Write ? store->migrate(options.busyTimeoutMs, error) : store->Execute("SELECT count(*) FROM sqlite_master", error);
         std::optional<std::string> damage;
         if (usable && mode == Mode::Write && check && attempt == 0) {
             bool looked = false;
             damage = store->damage(looked);
             if (damage) error = *damage;
-            // Word of damage stays until the file could be looked at (not busy).
-            if (looked) std::filesystem::remove(damageSeen, ec);
+            // Word of damage stays until the file is seen sound (looked at,
+            // not busy) or has been moved aside.
+            if (looked && !damage) std::filesystem::remove(damageSeen, ec);
         }
         if (usable && !damage) {
             // A journal that cannot be added now stays for the next opener.
@@ -276,9 +297,11 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::filesystem::path& gi
         std::filesystem::path aside;
         const std::string what = error;
         if (!moveAside(*api, file, aside, error)) {
+            std::ofstream{damageSeen};  // the next writer looks again
             error = what + "; it could not be moved aside: " + error;
             return nullptr;
         }
+        std::filesystem::remove(damageSeen, ec);
         if (!aside.empty()) {
             if (!warning.empty()) warning += "; ";
             warning += "the history file was damaged (" + what + "); it was moved to " + aside.string() +
@@ -331,8 +354,16 @@ bool moveAside(const SqliteApi& api, const std::filesystem::path& file, std::fil
                std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(LockFolder(file), ec);
-    const std::unique_ptr<HeldLock> turn = HeldLock::Wait(LockFolder(file) / "aside", error);
-    if (!turn) return false;
+    std::unique_ptr<HeldLock> turn;
+    const auto until = std::chrono::steady_clock::now() + kMoveAsideWait;
+    while (!(turn = HeldLock::Take(inUseLock(file), error))) {
+        if (error != kHeldByAnother) return false;
+        if (std::chrono::steady_clock::now() >= until) {
+            error = "another tavrin has it open (it is moved aside once that one lets it go)";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (!std::filesystem::exists(file, ec) || !damagedNow(api, file)) return true;  // moved by another
     const std::string base = CorruptFileName(file, IsoTimeNow()).string();
     for (int n = 0;; ++n) {
@@ -427,8 +458,17 @@ bool HistoryStore::Execute(const std::string& sql, std::string& error) {
     return false;
 }
 
-bool HistoryStore::migrate(std::string& error) {
-    if (!Execute("PRAGMA journal_mode=WAL", error)) return false;
+bool HistoryStore::migrate(int busyTimeoutMs, std::string& error) {
+    // Two processes starting a new file at once: the one that finds the
+    // other switching it to WAL is told "busy" at once, without the wait a
+    // busy file gets, so it waits here.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    while (!Execute("PRAGMA journal_mode=WAL", error)) {
+        if ((api_.extended_errcode(db_) & 0xFF) != kSqliteBusy || std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // The version is read with no statement left open: an open read would
     // hold an old snapshot, and a write after it fails at once as busy.
     auto readVersion = [this, &error]() -> std::optional<int> {

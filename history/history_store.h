@@ -104,9 +104,9 @@ public:
     bool Execute(const std::string& sql, std::string& error);
 
 private:
-    HistoryStore(const SqliteApi& api, sqlite3* db, std::filesystem::path file)
-        : api_(api), db_(db), file_(std::move(file)) {}
-    bool migrate(std::string& error);
+    HistoryStore(const SqliteApi& api, sqlite3* db, std::filesystem::path file, std::unique_ptr<HeldLock> inUse)
+        : api_(api), db_(db), file_(std::move(file)), inUse_(std::move(inUse)) {}
+    bool migrate(int busyTimeoutMs, std::string& error);
     bool markSent(const std::vector<std::pair<std::string, std::string>>& rows, const std::string& when, bool refused,
                   std::string& error);
     // What is wrong with the file, looked at whole; `looked` false when it
@@ -124,6 +124,10 @@ private:
     const SqliteApi& api_;
     sqlite3* db_;
     std::filesystem::path file_;
+    // Held shared while the file is open here, so that nobody moves it aside
+    // under this connection (SQLite would take the new file's journal for
+    // this one's, and roll the old file back into nothing).
+    std::unique_ptr<HeldLock> inUse_;
 };
 
 // A running row's run goes on while its lock is held, and is `interrupted`

@@ -5,7 +5,13 @@ namespace tavrin::history {
 
 std::unique_ptr<HeldLock> HeldLock::Lock(const std::filesystem::path& file, bool wait, std::string& error) {
     Native handle{};
-    if (!OpenLocked(file, wait, handle, error)) return nullptr;
+    if (!OpenLocked(file, LockKind::Alone, wait, handle, error)) return nullptr;
+    return std::unique_ptr<HeldLock>(new HeldLock(handle, file));
+}
+
+std::unique_ptr<HeldLock> HeldLock::Share(const std::filesystem::path& file, std::string& error) {
+    Native handle{};
+    if (!OpenLocked(file, LockKind::Shared, true, handle, error)) return nullptr;
     return std::unique_ptr<HeldLock>(new HeldLock(handle, file));
 }
 

@@ -25,6 +25,9 @@ public:
     static std::unique_ptr<HeldLock> Wait(const std::filesystem::path& file, std::string& error) {
         return Lock(file, true, error);
     }
+    // A shared hold, waiting while someone holds it alone: many may share
+    // it, and nobody takes it alone while one of them does.
+    static std::unique_ptr<HeldLock> Share(const std::filesystem::path& file, std::string& error);
     // Releases the lock; the file stays.
     ~HeldLock();
     HeldLock(const HeldLock&) = delete;
@@ -43,8 +46,13 @@ private:
     std::filesystem::path file_;
 };
 
+// What a lock that another process holds is told as.
+inline constexpr char kHeldByAnother[] = "held by another process";
+
+enum class LockKind { Alone, Shared };
 // The system's part: opens (creating) and locks the file for good, or says why not.
-bool OpenLocked(const std::filesystem::path& file, bool wait, HeldLock::Native& handle, std::string& error);
+bool OpenLocked(const std::filesystem::path& file, LockKind kind, bool wait, HeldLock::Native& handle,
+                std::string& error);
 // Closing drops the lock.
 void CloseLocked(HeldLock::Native handle);
 void RemoveLockFile(const std::filesystem::path& file);

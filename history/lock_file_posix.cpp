@@ -27,14 +27,15 @@ bool lockWhole(int fd, short type, bool wait) {
 
 }  // namespace
 
-bool OpenLocked(const std::filesystem::path& file, bool wait, HeldLock::Native& handle, std::string& error) {
+bool OpenLocked(const std::filesystem::path& file, LockKind kind, bool wait, HeldLock::Native& handle,
+                std::string& error) {
     const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    if (!lockWhole(fd, F_WRLCK, wait)) {
-        error = errno == EAGAIN || errno == EACCES ? "held by another process" : std::strerror(errno);
+    if (!lockWhole(fd, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, wait)) {
+        error = errno == EAGAIN || errno == EACCES ? kHeldByAnother : std::strerror(errno);
         close(fd);
         return false;
     }

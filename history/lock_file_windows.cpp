@@ -15,7 +15,8 @@ bool lockFirstByte(HANDLE file, DWORD flags) {
 
 }  // namespace
 
-bool OpenLocked(const std::filesystem::path& file, bool wait, HeldLock::Native& handle, std::string& error) {
+bool OpenLocked(const std::filesystem::path& file, LockKind kind, bool wait, HeldLock::Native& handle,
+                std::string& error) {
     // Others may read, write and delete it: a reader asks it, a remover removes it.
     HANDLE opened =
         CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -24,9 +25,10 @@ bool OpenLocked(const std::filesystem::path& file, bool wait, HeldLock::Native& 
         error = WindowsErrorText(GetLastError());
         return false;
     }
-    if (!lockFirstByte(opened, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY))) {
+    const DWORD alone = kind == LockKind::Alone ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    if (!lockFirstByte(opened, alone | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY))) {
         const DWORD code = GetLastError();
-        error = code == ERROR_LOCK_VIOLATION ? "held by another process" : WindowsErrorText(code);
+        error = code == ERROR_LOCK_VIOLATION ? kHeldByAnother : WindowsErrorText(code);
         CloseHandle(opened);
         return false;
     }

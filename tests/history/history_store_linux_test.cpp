@@ -468,6 +468,22 @@ TEST(HistoryStore, FifoDeviceOrFolderAsTheHistoryIsRefusedAtOnce) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
+// Fifty records, then the root of the started_at index overwritten: SQLite
+// opens the file and reads its version; a read through the index fails.
+void writeFileWithADamagedIndex(const std::filesystem::path& name) {
+    {
+        auto store = openStore(name);
+        ASSERT_TRUE(store);
+        std::string error;
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(store->Insert(record(IsoTimeNow(), "COM1", std::string(200, 't')), error));
+    }
+    // Page 4 is the started_at index's root (2 the records, 3 their ids).
+    std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(3 * 4096);
+    file.write("\x0d\xff\xff\xff\xff", 5);
+}
+
 // A file whose index is damaged: SQLite opens it and reads its version; only
 // a look at the whole file finds it. It is looked at when the last writer
 // left without ending its run (its lock left behind) or a reader met the
@@ -482,19 +498,7 @@ TEST(HistoryStore, DamageIsLookedForWhenTheLastWriterEndedUncleanlyOrAReaderMetI
                          Case{"a reader met the damage", Sign::ReaderMetIt}, Case{"no sign", Sign::None}}) {
         SCOPED_TRACE(c.name);
         HistoryFolder folder;
-        {
-            auto store = openStore(folder.file());
-            ASSERT_TRUE(store);
-            std::string error;
-            for (int i = 0; i < 50; ++i)
-                ASSERT_TRUE(store->Insert(record(IsoTimeNow(), "COM1", std::string(200, 't')), error));
-        }
-        {
-            // Page 4 is the started_at index's root (2 the records, 3 their ids).
-            std::fstream file(folder.file(), std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(3 * 4096);
-            file.write("\x0d\xff\xff\xff\xff", 5);
-        }
+        ASSERT_NO_FATAL_FAILURE(writeFileWithADamagedIndex(folder.file()));
         std::string error;
         std::string warning;
         if (c.sign == Sign::RunLockLeft) leaveLockOfAGoneProcess(RunLockFile(folder.file(), NewRecordId()));
@@ -519,12 +523,45 @@ TEST(HistoryStore, DamageIsLookedForWhenTheLastWriterEndedUncleanlyOrAReaderMetI
     }
 }
 
+// A damaged file that someone still has open (a History window, another
+// station's keeper) stays where it is until they let it go: moved under an
+// open connection, that connection would write into the copy or the new file.
+TEST(HistoryStore, DamagedFileIsMovedAsideOnlyOnceNobodyHasItOpen) {
+    HistoryFolder folder;
+    ASSERT_NO_FATAL_FAILURE(writeFileWithADamagedIndex(folder.file()));
+    auto movedAside = [&folder] {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            found += entry.path().filename().string().find(".corrupt-") != std::string::npos;
+        return found;
+    };
+    std::string error;
+    std::string warning;
+    auto reader = HistoryStore::Open(folder.file(), HistoryStore::Mode::Read, error, warning);
+    ASSERT_TRUE(reader) << error;
+    reader->Find({.since = "2000-01-01"}, error);  // meets the damage
+    ASSERT_NE(error.find("malformed"), std::string::npos) << error;
+    error.clear();
+
+    auto writer = HistoryStore::Open(folder.file(), HistoryStore::Mode::Write, error, warning);
+    EXPECT_FALSE(writer);
+    EXPECT_NE(error.find("another tavrin has it open"), std::string::npos) << error;
+    EXPECT_EQ(movedAside(), 0);
+
+    reader.reset();
+    error.clear();
+    writer = HistoryStore::Open(folder.file(), HistoryStore::Mode::Write, error, warning);
+    ASSERT_TRUE(writer) << error;
+    EXPECT_NE(warning.find("was moved to " + folder.file().string() + ".corrupt-"), std::string::npos) << warning;
+    EXPECT_EQ(movedAside(), 1);
+}
+
 // Before, two processes that found the file damaged at once could rename one
-// over the other's copy: the original was lost in 1 of 5 tries.
-// Disabled while a fault it found is open: with four processes at once, and
-// the machine busy, about 1 round in 40 leaves no copy of the original and
-// one empty file moved aside in its place.
-TEST(HistoryStore, DISABLED_ProcessesMovingADamagedFileAsideAtOnceKeepTheOriginalAndOneNewFile) {
+// over the other's copy: the original was lost in 1 of 5 tries. Later, with
+// the machine busy, about 1 round in 40 left an empty file in its place: a
+// process that had opened the old file before it was moved took the new
+// file's journal for its own and rolled the moved original back to nothing.
+TEST(HistoryStore, ProcessesMovingADamagedFileAsideAtOnceKeepTheOriginalAndOneNewFile) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         HistoryFolder folder;

@@ -3,6 +3,7 @@
 
 #include "engine/download_plan.h"
 #include "engine/message_texts.h"
+#include "window/window_texts.h"
 #include "text/product_text.h"
 #include "text/shown_text.h"
 

@@ -329,6 +329,14 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     EXPECT_FALSE(rig.controller.ports().held());
     EXPECT_EQ(rig.view.framesAsked(), 1);
     EXPECT_TRUE(rig.controller.MayClose());
+    EXPECT_FALSE(rig.port.isOpen());
+    if (c.outcome == Outcome::Cancelled) {
+        // "STOP?" answered Ok: the device gets nothing more.
+        const std::size_t sent = rig.port.writes().size();
+        rig.clock.hold(false);
+        rig.view.pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(rig.port.writes().size(), sent);
+    }
 
     EXPECT_EQ(rig.view.status().rfind(c.status, 0), 0u) << rig.view.status();
     if (!c.reason.empty()) {

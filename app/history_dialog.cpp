@@ -11,48 +11,28 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "history/free_text.h"
-#include "history/history_settings.h"
-#include "history/history_store.h"
 #include "history/record_csv.h"
-#include "text/shown_text.h"
+#include "window/history_rows.h"
 
 namespace tavrin {
-namespace {
-
-QString shown(const std::string& text) { return QString::fromStdString(ShownText(text)); }
-
-}  // namespace
 
 HistoryDialog::HistoryDialog(QWidget* parent, std::filesystem::path file) : QDialog(parent) {
     setWindowTitle(tr("History"));
     setObjectName(QStringLiteral("HistoryDialog"));
-    if (file.empty()) file = history::ChooseHistory({}).file;
-    QString note;
-    std::error_code ec;
-    if (!file.empty() && std::filesystem::exists(file, ec)) {
-        std::string error;
-        std::string warning;
-        if (auto store = history::HistoryStore::Open(file, history::HistoryStore::Mode::Read, error, warning)) {
-            records_ = store->Find({.since = "", .until = "", .port = "", .outcome = "", .tag = "",
-                                    .limit = kHistoryDialogRows},
-                                   error);
-        }
-        if (!error.empty()) note = shown(file.string() + ": " + error);
-    }
-    const std::vector<std::string>& names = history::RecordFieldNames();
-    table_ = new QTableWidget(static_cast<int>(records_.size()), static_cast<int>(names.size()), this);
+    HistoryRows rows = ReadHistoryRows(std::move(file));
+    records_ = std::move(rows.records);
+    const QString note = QString::fromStdString(rows.note);
+    table_ = new QTableWidget(static_cast<int>(rows.cells.size()), static_cast<int>(rows.columns.size()), this);
     table_->setObjectName(QStringLiteral("HistoryTable"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     QStringList headers;
-    for (const std::string& name : names) headers << QString::fromStdString(name);
+    for (const std::string& name : rows.columns) headers << QString::fromStdString(name);
     table_->setHorizontalHeaderLabels(headers);
-    for (std::size_t row = 0; row < records_.size(); ++row) {
-        for (std::size_t column = 0; column < names.size(); ++column) {
-            const auto value = history::RecordField(records_[row], names[column]).text;
+    for (std::size_t row = 0; row < rows.cells.size(); ++row) {
+        for (std::size_t column = 0; column < rows.cells[row].size(); ++column) {
             table_->setItem(static_cast<int>(row), static_cast<int>(column),
-                            new QTableWidgetItem(QString::fromStdString(history::ShownFieldText(value.value_or("")))));
+                            new QTableWidgetItem(QString::fromStdString(rows.cells[row][column])));
         }
     }
     table_->resizeColumnsToContents();

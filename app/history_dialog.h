@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// "History...": the station's last 500 records, newest first, read-only, and
-// "Export CSV..." to save them for a spreadsheet.
+// "History...": the station's last records, newest first, read-only (as
+// ReadHistoryRows gives them), and "Export CSV..." to save them for a
+// spreadsheet.
 
 #include <QAction>
 #include <QDialog>
@@ -15,9 +16,6 @@
 class QTableWidget;
 
 namespace tavrin {
-
-// How many records the table shows.
-inline constexpr std::size_t kHistoryDialogRows = 500;
 
 class HistoryDialog : public QDialog {
     Q_OBJECT

@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
     if (screenshot > 0 && screenshot + 1 < arguments.size()) {
         const QString file = arguments[screenshot + 1];
         // The window as at a first start: nothing remembered is read or written.
-        tavrin::DialogServices services = tavrin::DefaultDialogServices();
+        tavrin::qt::DialogServices services = tavrin::qt::DefaultDialogServices();
         services.settings.reset();
-        tavrin::CtavrinDlg dialog(std::move(services));
+        tavrin::qt::CtavrinDlg dialog(std::move(services));
         dialog.show();
         bool saved = false;
         QTimer::singleShot(500, &dialog, [&] {

@@ -33,7 +33,7 @@
 #include "app/port_list_box.h"
 #include "app/qt_settings_store.h"
 #include "app/resource_ids.h"
-#include "engine/message_texts.h"
+#include "window/window_texts.h"
 #include "text/shown_text.h"
 #include "serial/system_serial_port.h"
 #include "tavrin_version.h"
@@ -42,7 +42,7 @@
 // drop unless registered by hand.
 static void InitWindowResources() { Q_INIT_RESOURCE(tavrin); }
 
-namespace tavrin {
+namespace tavrin::qt {
 
 namespace {
 
@@ -93,7 +93,6 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
     if (!m_services.beep)
         m_services.beep = QApplication::beep;
 
-    m_pMemory = std::make_unique<WindowMemory>(std::move(m_services.settings));
     CreateControls();
     if (m_services.keepRecords) {
         // Called on the records' own thread: the warning reaches the status
@@ -109,7 +108,8 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
         });
     }
     WindowView& view = *this;
-    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get());
+    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get(),
+                                                       std::move(m_services.settings));
     OnInitDialog();
 }
 
@@ -205,7 +205,10 @@ void CtavrinDlg::CreateControls() {
     connect(m_btnDownload, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedDownload);
     connect(m_btnTest, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedTest);
     connect(m_btnOpen, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedOpen);
-    connect(m_cbPort, &QComboBox::activated, this, &CtavrinDlg::OnPortPicked);
+    // Filling the list emits nothing: only the operator's picks come here.
+    connect(m_cbPort, &QComboBox::activated, this, [this](int index) {
+        m_pController->OnPortPicked(index < 0 ? std::nullopt : std::optional<std::size_t>(std::size_t(index)));
+    });
 
     // No system menu on this frame: the About entry lives in the window's
     // context menu and on F1.
@@ -226,18 +229,10 @@ void CtavrinDlg::CreateControls() {
 
 void CtavrinDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
-    FillPortList();
-    m_pController->Initialise();
-    m_pMemory->Restore(m_ports, *m_pController);
-    ShowPorts();
-    PlaceWindow();
+    m_pController->Start(m_services.listPorts());
     m_pPortWatch = std::make_unique<PortWatch>(m_services.listPorts, kPortScanInterval);
-    connect(m_pPortWatch.get(), &PortWatch::portsChanged, this, &CtavrinDlg::OnPortsChanged);
-}
-
-void CtavrinDlg::FillPortList() {
-    m_ports.update(m_services.listPorts());
-    ShowPorts();
+    connect(m_pPortWatch.get(), &PortWatch::portsChanged, this,
+            [this](const std::vector<PortInfo>& ports) { m_pController->OnPortsChanged(ports); });
 }
 
 void CtavrinDlg::OnSysCommand(int id) {
@@ -248,9 +243,8 @@ void CtavrinDlg::OnSysCommand(int id) {
 }
 
 void CtavrinDlg::done(int result) {
-    if (!m_pController->MayClose())
+    if (!m_pController->OnClose())
         return;
-    SaveMemory();
     QDialog::done(result);
 }
 
@@ -334,7 +328,15 @@ void CtavrinDlg::showImage(const std::string& path, const std::string& product) 
     m_editProduct->setText(QString::fromUtf8(product.data(), static_cast<qsizetype>(product.size())));
 }
 
-std::optional<std::string> CtavrinDlg::selectedPortText() { return m_ports.portFor(m_cbPort->currentText().toStdString()); }
+PortField CtavrinDlg::portField() {
+    const QString text = m_cbPort->currentText();
+    const int current = m_cbPort->currentIndex();
+    return {text.toStdString(), current < 0 || m_cbPort->itemText(current) != text};
+}
+
+void CtavrinDlg::showPorts(const PortChoices& ports) { ShowPortChoices(*m_cbPort, ports); }
+
+void CtavrinDlg::setPortFieldText(const std::string& text) { m_cbPort->setEditText(QString::fromStdString(text)); }
 
 MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
     return m_services.showMessage(this, QString::fromStdString(text), buttons, QString::fromStdString(detail));
@@ -342,17 +344,15 @@ MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons bu
 
 void CtavrinDlg::closeOpenQuestions() { CloseOpenQuestions(this); }
 
-std::string CtavrinDlg::chooseImageFile() {
-    const QString folder = QFile::decodeName(
-        QByteArray::fromStdString(m_pMemory->FolderToOpen(QFile::encodeName(QDir::homePath()).toStdString())));
-    const QString chosen =
-        m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)), folder);
+std::string CtavrinDlg::chooseImageFile(const std::string& folder) {
+    const QString chosen = m_services.chooseImageFile(this, QtFileFilter(QString::fromLatin1(ids::kImageFilterText)),
+                                                      QFile::decodeName(QByteArray::fromStdString(folder)));
     if (chosen.isEmpty())
         return {};
-    const std::string path = QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();
-    m_pMemory->FileChosen(path);
-    return path;
+    return QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();
 }
+
+std::string CtavrinDlg::homeFolder() { return QFile::encodeName(QDir::homePath()).toStdString(); }
 
 void CtavrinDlg::focusControl(Control control) {
     if (QPushButton* button = Button(control))
@@ -388,38 +388,7 @@ void CtavrinDlg::runCountdown(bool on) {
         m_pCountdown->stop();
 }
 
-void CtavrinDlg::runStarted(const std::string& port) {
-    HoldPortsForRun(m_ports, port);
-    SaveMemory();
-}
-
-void CtavrinDlg::runEnded() {
-    if (m_ports.release())
-        ShowPorts();
-}
-
-void CtavrinDlg::OnPortsChanged(const std::vector<PortInfo>& ports) {
-    if (m_ports.update(ports))
-        ShowPorts();
-}
-
-void CtavrinDlg::OnPortPicked(int index) {
-    // The console cannot be picked: the list shows the model's choice again.
-    if (index < 0 || !m_ports.select(static_cast<std::size_t>(index)))
-        ShowPorts();
-}
-
-void CtavrinDlg::ShowPorts() {
-    // Text the operator is typing stays in the field while the list changes.
-    const QString typed = m_cbPort->currentText();
-    const bool typing = m_cbPort->currentIndex() < 0 || m_cbPort->itemText(m_cbPort->currentIndex()) != typed;
-    ShowPortChoices(*m_cbPort, m_ports);
-    if (typing && !typed.isEmpty())
-        m_cbPort->setEditText(typed);
-}
-
-void CtavrinDlg::PlaceWindow() {
-    const std::optional<WindowPlace>& place = m_pMemory->remembered().place;
+void CtavrinDlg::placeWindow(const std::optional<WindowPlace>& place) {
     // Without a place of its own the window opens where the desktop puts it.
     if (!place)
         return;
@@ -435,9 +404,9 @@ void CtavrinDlg::PlaceWindow() {
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void CtavrinDlg::SaveMemory() {
+std::optional<WindowPlace> CtavrinDlg::windowPlace() {
     const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
-    m_pMemory->Save(m_ports, m_pController->imagePath(), WindowPlace{RectOf(normal), isMaximized()});
+    return WindowPlace{RectOf(normal), isMaximized()};
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::qt

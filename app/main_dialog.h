@@ -15,10 +15,8 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
-#include "window/port_choices.h"
 #include "window/settings_store.h"
 #include "window/window_controller.h"
-#include "window/window_memory.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
@@ -32,8 +30,11 @@ class QPushButton;
 class QTimer;
 
 namespace tavrin {
-
 class PortWatch;
+}
+
+// The Qt window's own names; the Windows window has its own in tavrin::win.
+namespace tavrin::qt {
 
 // Everything the window takes from outside itself. Tests replace any part;
 // DefaultDialogServices() gives the real ones.
@@ -68,7 +69,8 @@ public:
     explicit CtavrinDlg(DialogServices services = DefaultDialogServices(), QWidget* parent = nullptr);
     ~CtavrinDlg() override;
 
-    // Fills the port list and readies the engine.
+    // Starts the controller (port list, engine, what is remembered) and the
+    // port watch.
     void OnInitDialog();
     // The window's command menu: IDM_ABOUTBOX shows the About box.
     void OnSysCommand(int id);
@@ -82,7 +84,7 @@ public:
     DownloadEngine& engine() { return m_pController->engine(); }
     QString imagePath() const { return QFile::decodeName(QByteArray::fromStdString(m_pController->imagePath())); }
     // The port a start would use; nullopt when the field names no item.
-    std::optional<std::string> selectedPort() { return selectedPortText(); }
+    std::optional<std::string> selectedPort() { return m_pController->selectedPort(); }
     QString productText() const { return QString::fromStdString(m_pController->productText()); }
 
 signals:
@@ -99,17 +101,8 @@ protected:
 
 private:
     void CreateControls();
-    void FillPortList();
     QPushButton* Button(Control control) const;
-    // The port list: the machine's ports as they come and go, the
-    // operator's pick, and the list drawn again from the model.
-    void OnPortsChanged(const std::vector<PortInfo>& ports);
-    void OnPortPicked(int index);
-    void ShowPorts();
     void ShowStatusTip();
-    // The window where it was left, and what it remembers written back.
-    void PlaceWindow();
-    void SaveMemory();
 
     // WindowView
     void post(std::function<void()> change) override;
@@ -117,18 +110,21 @@ private:
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;
     void showImage(const std::string& path, const std::string& product) override;
-    std::optional<std::string> selectedPortText() override;
+    PortField portField() override;
+    void showPorts(const PortChoices& ports) override;
+    void setPortFieldText(const std::string& text) override;
     MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
     void closeOpenQuestions() override;
-    std::string chooseImageFile() override;
+    std::string chooseImageFile(const std::string& folder) override;
+    std::string homeFolder() override;
     void focusControl(Control control) override;
     void beep() override;
     void drawProgressBar(int range, int position) override;
     void drawProgressText(bool visible, const std::string& text) override;
     void markProgressBar(BarMark mark) override;
     void runCountdown(bool on) override;
-    void runStarted(const std::string& port) override;
-    void runEnded() override;
+    void placeWindow(const std::optional<WindowPlace>& place) override;
+    std::optional<WindowPlace> windowPlace() override;
 
     DialogServices m_services;
     QIcon m_hIcon;
@@ -148,13 +144,11 @@ private:
     // Redraws the bar's text while the time left counts down.
     QTimer* m_pCountdown = nullptr;
 
-    PortChoices m_ports{DevicePathExists};
     std::unique_ptr<PortWatch> m_pPortWatch;
-    std::unique_ptr<WindowMemory> m_pMemory;
 
     // Before the controller, which reports to them until it goes.
     std::unique_ptr<WindowRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 
-}  // namespace tavrin
+}  // namespace tavrin::qt

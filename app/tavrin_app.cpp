@@ -22,7 +22,7 @@ CtavrinApp::CtavrinApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool CtavrinApp::InitInstance() {
-    CtavrinDlg dialog;
+    qt::CtavrinDlg dialog;
     dialog.exec();
     return false;
 }

@@ -8,32 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "history/free_text.h"
-#include "history/history_settings.h"
-#include "history/history_store.h"
 #include "history/record_csv.h"
-#include "text/shown_text.h"
+#include "window/history_rows.h"
 #include "winapp/wide_text_windows.h"
 
 namespace tavrin {
 namespace {
 
-constexpr std::size_t kRows = 500;
 constexpr int kExportId = 1001;
 constexpr int kCloseId = IDCANCEL;
 constexpr int kListId = 1002;
 constexpr const wchar_t* kClassName = L"tavrinHistoryWindow";
 
 struct HistoryState {
-    std::vector<history::RunRecord> records;
-    std::wstring note;  // why the list is empty, when it is for a reason
+    HistoryRows rows;
     HWND list = nullptr;
     HWND exportButton = nullptr;
     HWND closeButton = nullptr;
 };
 
 void fillList(HistoryState& state) {
-    const std::vector<std::string>& names = history::RecordFieldNames();
+    const std::vector<std::string>& names = state.rows.columns;
     for (std::size_t c = 0; c < names.size(); ++c) {
         std::wstring title = Wide(names[c]);
         LVCOLUMNW column{};
@@ -42,10 +37,9 @@ void fillList(HistoryState& state) {
         column.pszText = title.data();
         ::SendMessageW(state.list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
     }
-    for (std::size_t r = 0; r < state.records.size(); ++r) {
-        for (std::size_t c = 0; c < names.size(); ++c) {
-            std::wstring text =
-                Wide(history::ShownFieldText(history::RecordField(state.records[r], names[c]).text.value_or("")));
+    for (std::size_t r = 0; r < state.rows.cells.size(); ++r) {
+        for (std::size_t c = 0; c < state.rows.cells[r].size(); ++c) {
+            std::wstring text = Wide(state.rows.cells[r][c]);
             LVITEMW item{};
             item.mask = LVIF_TEXT;
             item.iItem = static_cast<int>(r);
@@ -79,7 +73,7 @@ void exportCsv(HWND window, const HistoryState& state) {
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
     if (!::GetSaveFileNameW(&dialog)) return;
     std::ofstream out(std::filesystem::path(path), std::ios::binary);
-    out << history::RecordsCsv(state.records);
+    out << history::RecordsCsv(state.rows.records);
     if (!out.flush()) ::MessageBoxW(window, L"The file cannot be written.", L"Export CSV", MB_OK | MB_ICONWARNING);
 }
 
@@ -101,7 +95,7 @@ LRESULT CALLBACK historyProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             const auto font = reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT));
             for (HWND control : {state->list, state->exportButton, state->closeButton}) ::SendMessageW(control, WM_SETFONT, font, TRUE);
             fillList(*state);
-            if (!state->note.empty()) ::SetWindowTextW(window, (L"History \u2014 " + state->note).c_str());
+            if (!state->rows.note.empty()) ::SetWindowTextW(window, (L"History \u2014 " + Wide(state->rows.note)).c_str());
             layOut(window, *state);
             return 0;
         }
@@ -118,22 +112,6 @@ LRESULT CALLBACK historyProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         default:
             return ::DefWindowProcW(window, message, wParam, lParam);
     }
-}
-
-HistoryState readRecords(std::filesystem::path file) {
-    HistoryState state;
-    if (file.empty()) file = history::ChooseHistory({}).file;
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) return state;
-    std::string error;
-    std::string warning;
-    if (auto store = history::HistoryStore::Open(file, history::HistoryStore::Mode::Read, error, warning)) {
-        history::RecordFilter filter;
-        filter.limit = kRows;
-        state.records = store->Find(filter, error);
-    }
-    if (!error.empty()) state.note = Wide(ShownText(error));
-    return state;
 }
 
 }  // namespace
@@ -161,7 +139,7 @@ void ShowHistoryWindow(HWND owner, const std::filesystem::path& file) {
         return ::RegisterClassExW(&windowClass);
     }();
     if (!registered) return;
-    HistoryState state = readRecords(file);
+    HistoryState state{ReadHistoryRows(file)};
     const HWND window = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, L"History",
                                           WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 900, 420,
                                           owner, nullptr, instance, &state);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // "History..." on Windows: the entry for the system and context menus, and a
-// window with the station's last 500 records (a read-only list, newest
-// first) and "Export CSV...".
+// window with the station's last records (a read-only list, newest first, as
+// ReadHistoryRows gives them) and "Export CSV...".
 
 #include <windows.h>
 

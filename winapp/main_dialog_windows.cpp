@@ -23,7 +23,7 @@
 #include "winapp/wide_text_windows.h"
 #include "winapp/window_place_windows.h"
 
-namespace tavrin {
+namespace tavrin::win {
 
 namespace {
 
@@ -77,7 +77,6 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
     if (!m_services.showMessage) m_services.showMessage = ShowMessageBox;
     if (!m_services.listPorts) m_services.listPorts = NoMachinePorts;
     if (!m_services.beep) m_services.beep = Beep;
-    m_pMemory = std::make_unique<WindowMemory>(std::move(m_services.settings));
     m_hIcon = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
     m_hSmallIcon = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
@@ -90,7 +89,8 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
         });
     }
     WindowView& view = *this;
-    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get());
+    m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get(),
+                                                       std::move(m_services.settings));
 }
 
 CtavrinDlg::~CtavrinDlg() {
@@ -157,7 +157,7 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HIWORD(wParam) == CBN_SELCHANGE && LOWORD(wParam) == IDC_PORT) OnPortPicked();
             return TRUE;
         case WM_DEVICECHANGE:
-            if (PortsMayHaveChanged(wParam, lParam)) OnPortsChanged(m_services.listPorts());
+            if (PortsMayHaveChanged(wParam, lParam)) m_pController->OnPortsChanged(m_services.listPorts());
             return TRUE;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == IDM_ABOUTBOX || (wParam & 0xFFF0) == IDM_HISTORY) {
@@ -221,52 +221,43 @@ void CtavrinDlg::OnInitDialog() {
     m_nTaskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
     m_pTaskbar = std::make_unique<TaskbarProgress>(m_hWnd);
     ::DragAcceptFiles(m_hWnd, TRUE);
-    m_ports.update(m_services.listPorts());
-    m_pController->Initialise();
-    m_pMemory->Restore(m_ports, *m_pController);
-    FillPortList();
-    PlaceWindow();
-}
-
-void CtavrinDlg::FillPortList() {
-    // Text the operator is typing stays in the field while the list changes.
-    const HWND list = Item(IDC_PORT);
-    const LRESULT current = ::SendMessageW(list, CB_GETCURSEL, 0, 0);
-    const std::wstring typed = WindowText(list);
-    ShowPortChoices(list, m_ports);
-    if (current == CB_ERR && !typed.empty()) ::SetWindowTextW(list, typed.c_str());
-}
-
-void CtavrinDlg::OnPortsChanged(const std::vector<PortInfo>& ports) {
-    if (m_ports.update(ports)) FillPortList();
+    m_pController->Start(m_services.listPorts());
 }
 
 void CtavrinDlg::OnPortPicked() {
-    // A combo box cannot grey out the console: picked, the model's choice shows again.
+    // A combo box cannot grey out the console: the controller refuses it
+    // and the model's choice shows again.
     const HWND list = Item(IDC_PORT);
-    const std::optional<std::size_t> index =
-        PortChoiceAt(list, static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0)));
-    if (!index || !m_ports.select(*index)) ShowPortSelection(list, m_ports);
+    m_pController->OnPortPicked(PortChoiceAt(list, static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0))));
 }
 
-void CtavrinDlg::PlaceWindow() { PlaceAtStart(m_hWnd, m_pMemory->remembered().place); }
+PortField CtavrinDlg::portField() {
+    const HWND list = Item(IDC_PORT);
+    const std::wstring text = WindowText(list);
+    const LRESULT current = ::SendMessageW(list, CB_GETCURSEL, 0, 0);
+    bool typed = current == CB_ERR;
+    if (!typed) {
+        const LRESULT length = ::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(current), 0);
+        std::wstring item(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, L'\0');
+        const LRESULT got =
+            ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(current), reinterpret_cast<LPARAM>(item.data()));
+        item.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        typed = item != text;
+    }
+    return {Utf8(text), typed};
+}
 
-void CtavrinDlg::SaveMemory() {
+void CtavrinDlg::showPorts(const PortChoices& ports) { ShowPortChoices(Item(IDC_PORT), ports); }
+
+void CtavrinDlg::setPortFieldText(const std::string& text) { ::SetWindowTextW(Item(IDC_PORT), Wide(text).c_str()); }
+
+void CtavrinDlg::placeWindow(const std::optional<WindowPlace>& place) { PlaceAtStart(m_hWnd, place); }
+
+std::optional<WindowPlace> CtavrinDlg::windowPlace() {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
-    std::optional<WindowPlace> place;
-    if (::GetWindowPlacement(m_hWnd, &placement))
-        place = WindowPlace{RectOf(placement.rcNormalPosition), placement.showCmd == SW_SHOWMAXIMIZED};
-    m_pMemory->Save(m_ports, m_pController->imagePath(), place);
-}
-
-void CtavrinDlg::runStarted(const std::string& port) {
-    HoldPortsForRun(m_ports, port);
-    SaveMemory();
-}
-
-void CtavrinDlg::runEnded() {
-    if (m_ports.release()) FillPortList();
+    if (!::GetWindowPlacement(m_hWnd, &placement)) return std::nullopt;
+    return WindowPlace{RectOf(placement.rcNormalPosition), placement.showCmd == SW_SHOWMAXIMIZED};
 }
 
 void CtavrinDlg::OnSysCommand(UINT id) {
@@ -303,8 +294,7 @@ void CtavrinDlg::OnPaint() {
 }
 
 void CtavrinDlg::Close(int result) {
-    if (!m_pController->MayClose()) return;
-    SaveMemory();
+    if (!m_pController->OnClose()) return;
     m_bClosed = true;
     m_nResult = result;
     ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the loop that waits for the close
@@ -367,28 +357,25 @@ void CtavrinDlg::showImage(const std::string& path, const std::string& product) 
     ::SetWindowTextW(Item(IDC_PRODUCT), Wide(product).c_str());
 }
 
-std::optional<std::string> CtavrinDlg::selectedPortText() { return m_ports.portFor(Utf8(WindowText(Item(IDC_PORT)))); }
-
 MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
     return m_services.showMessage(m_hWnd, text, buttons, detail);
 }
 
 void CtavrinDlg::closeOpenQuestions() { CloseOpenQuestions(m_hWnd); }
 
-std::string CtavrinDlg::chooseImageFile() {
+std::string CtavrinDlg::chooseImageFile(const std::string& folder) {
     // The classic "text|patterns|...|" form; the dialog takes NUL in place of '|'.
     std::wstring filter = LoadText(IDS_IMAGE_FILTER);
     std::replace(filter.begin(), filter.end(), L'|', L'\0');
     filter.push_back(L'\0');
-    const std::wstring folder = Wide(m_pMemory->FolderToOpen(Utf8(UserHome())));
-    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter, folder);
+    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter, Wide(folder));
     if (chosen.empty()) return {};
     wchar_t full[32768];
     const DWORD length = ::GetFullPathNameW(chosen.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-    const std::string path = Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
-    m_pMemory->FileChosen(path);
-    return path;
+    return Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
 }
+
+std::string CtavrinDlg::homeFolder() { return Utf8(UserHome()); }
 
 void CtavrinDlg::focusControl(Control control) {
     const int id = control == Control::Quit ? IDCANCEL
@@ -419,4 +406,4 @@ void CtavrinDlg::runCountdown(bool on) {
     ShowOnTaskbar(m_taskbarMirror.running(on));
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::win

@@ -19,20 +19,21 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
-#include "window/port_choices.h"
 #include "window/settings_store.h"
 #include "window/taskbar_mirror.h"
 #include "window/window_controller.h"
-#include "window/window_memory.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
 
 namespace tavrin {
-
 class PathBox;
 class ProgressBar;
 class TaskbarProgress;
+}  // namespace tavrin::win
+
+// The Windows window's own names; the Qt window has its own in tavrin::qt.
+namespace tavrin::win {
 
 // Everything the window takes from outside itself. A port and a clock must be
 // given; each function left empty is the real one (the system's file dialog
@@ -81,8 +82,8 @@ public:
     // Closed by Quit, Esc, Enter off the buttons, or the frame's close.
     bool IsClosed() const { return m_bClosed; }
 
-    // Fills the port list, sets the icons and the About entry, readies the
-    // engine.
+    // Sets the icons and the About entry, and starts the controller (port
+    // list, engine, what is remembered).
     void OnInitDialog();
     // The window's command menu: IDM_ABOUTBOX shows the About box.
     void OnSysCommand(UINT id);
@@ -95,7 +96,7 @@ public:
     DownloadEngine& engine() { return m_pController->engine(); }
     const std::string& imagePath() const { return m_pController->imagePath(); }
     // The port a start would use; nullopt when the field names no item.
-    std::optional<std::string> selectedPort() { return selectedPortText(); }
+    std::optional<std::string> selectedPort() { return m_pController->selectedPort(); }
     const std::string& productText() const { return m_pController->productText(); }
     // The text drawn over the progress bar.
     std::string progressText() const { return m_pController->progressText(); }
@@ -109,18 +110,12 @@ private:
     void OnPaint();
     void ShowContextMenu(LPARAM where);
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
-    void FillPortList();
     void Close(int result);
     // A file dropped on the window opens as Open's would; anything else is refused.
     void OnDropFiles(HDROP drop);
     void ShowOnTaskbar(const TaskbarShown& shown);
-    // The port list: the machine's ports as they come and go, the
-    // operator's pick; the window where it was left, and what it remembers
-    // written back.
-    void OnPortsChanged(const std::vector<PortInfo>& ports);
+    // The operator picked an item of the port list.
     void OnPortPicked();
-    void PlaceWindow();
-    void SaveMemory();
 
     // WindowView
     void post(std::function<void()> change) override;
@@ -130,18 +125,21 @@ private:
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;
     void showImage(const std::string& path, const std::string& product) override;
-    std::optional<std::string> selectedPortText() override;
+    PortField portField() override;
+    void showPorts(const PortChoices& ports) override;
+    void setPortFieldText(const std::string& text) override;
     MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
     void closeOpenQuestions() override;
-    std::string chooseImageFile() override;
+    std::string chooseImageFile(const std::string& folder) override;
+    std::string homeFolder() override;
     void focusControl(Control control) override;
     void beep() override;
     void drawProgressBar(int range, int position) override;
     void drawProgressText(bool visible, const std::string& text) override;
     void markProgressBar(BarMark mark) override;
     void runCountdown(bool on) override;
-    void runStarted(const std::string& port) override;
-    void runEnded() override;
+    void placeWindow(const std::optional<WindowPlace>& place) override;
+    std::optional<WindowPlace> windowPlace() override;
 
     DialogServices m_services;
     HWND m_hWnd = nullptr;
@@ -160,11 +158,9 @@ private:
     UINT m_nTaskbarButtonCreated = 0;
     TaskbarMirror m_taskbarMirror;
     std::unique_ptr<TaskbarProgress> m_pTaskbar;
-    PortChoices m_ports{DevicePathExists};
-    std::unique_ptr<WindowMemory> m_pMemory;
     // Before the controller, which reports to them until it goes.
     std::unique_ptr<WindowRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 
-}  // namespace tavrin
+}  // namespace tavrin::win

@@ -11,14 +11,14 @@
 #include "winapp/main_dialog_windows.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    tavrin::DialogServices services;
+    tavrin::win::DialogServices services;
     services.port = tavrin::CreateSystemSerialPort();
     services.clock = std::make_unique<tavrin::SteadyClock>();
     services.listPorts = tavrin::ListPorts;
     services.keepRecords = true;
     if (std::wstring file = tavrin::IniSettingsStore::DefaultFile(); !file.empty())
         services.settings = std::make_unique<tavrin::IniSettingsStore>(std::move(file));
-    tavrin::CtavrinDlg dialog(std::move(services));
+    tavrin::win::CtavrinDlg dialog(std::move(services));
     dialog.DoModal();
     return 0;
 }

@@ -40,6 +40,7 @@ public:
     // A download holds the list still; release applies what came meanwhile.
     void hold();
     bool release();
+    bool held() const { return held_; }
 
     const std::vector<PortChoice>& items() const { return items_; }
     // The selected item; nullopt when no item can be picked.

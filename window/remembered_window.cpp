@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "image/image_loader.h"
-
 namespace tavrin {
 namespace {
 
@@ -70,12 +68,6 @@ void SaveRememberedWindow(SettingsStore& store, const RememberedWindow& remember
 void RememberImage(RememberedWindow& remembered, const std::string& imagePath) {
     remembered.image = imagePath;
     remembered.folder = fs::path(imagePath).parent_path().string();
-}
-
-std::optional<std::string> ImageToReload(const RememberedWindow& remembered) {
-    if (remembered.image.empty()) return std::nullopt;
-    if (LoadImage(remembered.image).status != LoadStatus::Loaded) return std::nullopt;
-    return remembered.image;
 }
 
 std::string FolderToOpen(const RememberedWindow& remembered, const std::string& home) {

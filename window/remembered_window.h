@@ -36,10 +36,6 @@ void SaveRememberedWindow(SettingsStore& store, const RememberedWindow& remember
 // An image was opened (and loaded): it and its folder are remembered.
 void RememberImage(RememberedWindow& remembered, const std::string& imagePath);
 
-// The remembered image, when it still loads and passes its check now;
-// nullopt when there is none, it is gone or it is damaged.
-std::optional<std::string> ImageToReload(const RememberedWindow& remembered);
-
 // The folder the file dialog opens in: the remembered one while it exists,
 // else the remembered image's, else `home` (never the working directory,
 // which is "/" when started from a menu).

@@ -3,6 +3,7 @@
 
 #include "engine/download_plan.h"
 #include "engine/message_texts.h"
+#include "window/window_texts.h"
 #include "text/product_text.h"
 #include "text/shown_text.h"
 
@@ -26,8 +27,15 @@ std::string OutcomeText(const RunEnd& end) {
 
 }  // namespace
 
-WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records)
-    : view_(view), progress_(clock), records_(records), engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {}
+WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records,
+                                   std::unique_ptr<SettingsStore> settings,
+                                   std::function<bool(const std::string&)> pathExists)
+    : view_(view),
+      ports_(std::move(pathExists)),
+      memory_(std::move(settings)),
+      progress_(clock),
+      records_(records),
+      engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {}
 
 WindowController::~WindowController() { Shutdown(); }
 
@@ -43,6 +51,17 @@ void WindowController::Shutdown() {
     engine.reset();  // joins the worker, which waits for nobody
 }
 
+void WindowController::Start(const std::vector<PortInfo>& machinePorts) {
+    ports_.update(machinePorts);
+    ShowPorts();
+    Initialise();
+    // The console is never taken, even when it was the last port.
+    ports_.preferRemembered(memory_.remembered().port);
+    ReopenRemembered();
+    ShowPorts();
+    view_.placeWindow(memory_.remembered().place);
+}
+
 void WindowController::Initialise() {
     DrawProgress();
     engine_->Initialise();
@@ -50,12 +69,36 @@ void WindowController::Initialise() {
     view_.focusControl(imageLoaded_ ? Control::Download : Control::Open);
 }
 
+void WindowController::ReopenRemembered() {
+    const std::string& image = memory_.remembered().image;
+    if (image.empty()) return;
+    // Loaded and checked once: one gone or damaged meanwhile is skipped
+    // without a box over a window the operator has not touched yet.
+    ApplyLoad(image, engine_->LoadImageFile(image));
+}
+
 void WindowController::OnBnClickedOpen() {
     // The running download reads its image afresh at every step.
     if (state_ != WindowState::Idle) return;
-    const std::string path = view_.chooseImageFile();
+    const std::string path = view_.chooseImageFile(memory_.FolderToOpen(view_.homeFolder()));
     if (path.empty()) return;
+    memory_.FileChosen(path);
     OpenImage(path);
+}
+
+bool WindowController::ApplyLoad(const std::string& path, const ImageLoad& load) {
+    if (load.status != LoadStatus::Loaded) return false;
+    imagePath_ = path;
+    product_.assign(load.product.data(), load.product.size());
+    imageLoaded_ = true;
+    load_ = load;
+    view_.enableControl(Control::Download, true);
+    // Both come from outside: a right-to-left override in the product would
+    // show the rest of it reversed. A product that is not UTF-8 is read as
+    // GB18030 where it decodes.
+    view_.showImage(ShownText(imagePath_), ShownProductText(product_));
+    view_.focusControl(Control::Download);
+    return true;
 }
 
 void WindowController::OpenImage(const std::string& path) {
@@ -63,16 +106,7 @@ void WindowController::OpenImage(const std::string& path) {
     const ImageLoad load = engine_->LoadImageFile(path);
     switch (load.status) {
         case LoadStatus::Loaded:
-            imagePath_ = path;
-            product_.assign(load.product.data(), load.product.size());
-            imageLoaded_ = true;
-            load_ = load;
-            view_.enableControl(Control::Download, true);
-            // Both come from outside: a right-to-left override in the
-            // product would show the rest of it reversed. A product that is
-            // not UTF-8 is read as GB18030 where it decodes.
-            view_.showImage(ShownText(imagePath_), ShownProductText(product_));
-            view_.focusControl(Control::Download);
+            ApplyLoad(path, load);
             break;
         case LoadStatus::CannotOpen:
             // Nothing to tell: the previous image stays loaded and shown.
@@ -91,7 +125,7 @@ void WindowController::OnBnClickedDownload() {
         return;
     }
     if (state_ != WindowState::Idle) return;
-    const std::optional<std::string> port = view_.selectedPortText();
+    const std::optional<std::string> port = selectedPort();
     if (!port) {
         ShowRefusal(EndWithoutRun(RunKind::Download, Outcome::OpenFailed, "No port is selected."));
         return;
@@ -109,7 +143,7 @@ void WindowController::OnBnClickedDownload() {
     state_ = WindowState::Busy;
     runKind_ = RunKind::Download;
     view_.markProgressBar(BarMark::None);
-    view_.runStarted(*port);
+    HoldForRun(*port);
     progress_.beginStart(plan);
     progress_.follow(plan, *engine_);
     view_.runCountdown(true);
@@ -134,7 +168,7 @@ void WindowController::AskToStop() {
 
 void WindowController::OnBnClickedTest() {
     if (state_ != WindowState::Idle) return;
-    const std::optional<std::string> port = view_.selectedPortText();
+    const std::optional<std::string> port = selectedPort();
     if (!port) {
         ShowRefusal(EndWithoutRun(RunKind::Test, Outcome::OpenFailed, "No port is selected."));
         return;
@@ -150,7 +184,7 @@ void WindowController::OnBnClickedTest() {
     state_ = WindowState::Busy;
     runKind_ = RunKind::Test;
     view_.markProgressBar(BarMark::None);
-    view_.runStarted(*port);
+    HoldForRun(*port);
 }
 
 void WindowController::statusText(const std::string& text) {
@@ -181,7 +215,7 @@ void WindowController::OnEnded(const RunEnd& end) {
     ShowEnded(end);
     // Busy until a failure's box is answered.
     if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) ShowEnd(end);
-    view_.runEnded();
+    ReleaseAfterRun();
     ShowIdle();
 }
 
@@ -266,6 +300,41 @@ bool WindowController::MayClose() {
     }
     return true;
 }
+
+bool WindowController::OnClose() {
+    if (!MayClose()) return false;
+    SaveMemory();
+    return true;
+}
+
+std::optional<std::string> WindowController::selectedPort() { return ports_.portFor(view_.portField().text); }
+
+void WindowController::OnPortsChanged(const std::vector<PortInfo>& machinePorts) {
+    if (ports_.update(machinePorts)) ShowPorts();
+}
+
+void WindowController::OnPortPicked(std::optional<std::size_t> index) {
+    // The console cannot be picked: the list shows the model's choice again.
+    if (!index || !ports_.select(*index)) ShowPorts();
+}
+
+void WindowController::ShowPorts() {
+    // Text the operator is typing stays in the field while the list changes.
+    const PortField field = view_.portField();
+    view_.showPorts(ports_);
+    if (field.typed && !field.text.empty()) view_.setPortFieldText(field.text);
+}
+
+void WindowController::HoldForRun(const std::string& port) {
+    HoldPortsForRun(ports_, port);
+    SaveMemory();
+}
+
+void WindowController::ReleaseAfterRun() {
+    if (ports_.release()) ShowPorts();
+}
+
+void WindowController::SaveMemory() { memory_.Save(ports_, imagePath_, view_.windowPlace()); }
 
 // The bar follows time as its text does.
 void WindowController::OnCountdownTick() { DrawProgress(); }

@@ -1,20 +1,30 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window's behaviour, whatever toolkit draws it: the Open, Download
-// (Cancel) and Test buttons, idle and busy, the "STOP?" question, the boxes a
-// run's end needs, the progress bar with the time left, and the close refused
-// while a download runs. It owns the download engine and the window's state;
-// the engine's reports reach it one way, posted to the window's thread, and
-// it alone decides what each control shows. It holds no toolkit type.
+// The main window's behaviour, whatever toolkit draws it: the start-up, the
+// port list (the machine's ports, the operator's pick, typed text), what the
+// window remembers and when it is saved, the Open, Download (Cancel) and
+// Test buttons, idle and busy, the "STOP?" question, the boxes a run's end
+// needs, the progress bar with the time left, and the close refused while a
+// download runs. It owns the download engine and the window's state; the
+// engine's reports reach it one way, posted to the window's thread, and it
+// alone decides what each control shows. It holds no toolkit type.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
 #include "engine/progress_bar_model.h"
 #include "engine/window_operations.h"
+#include "serial/port_list.h"
 #include "serial/serial_port.h"
+#include "window/port_choices.h"
+#include "window/settings_store.h"
+#include "window/window_memory.h"
 #include "window/window_records.h"
 #include "window/window_view.h"
 
@@ -32,14 +42,22 @@ enum class WindowState {
 class WindowController final : public WindowOperations {
 public:
     // `view`, `port`, `clock` and `records` (the station's records of each
-    // run; none when null) outlive the controller.
-    WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records = nullptr);
+    // run; none when null) outlive the controller. `settings`: where the
+    // window remembers its port, image, folder and place (none: nothing is
+    // remembered). `pathExists` says whether typed text that names no item
+    // is a device path on this machine.
+    WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records = nullptr,
+                     std::unique_ptr<SettingsStore> settings = nullptr,
+                     std::function<bool(const std::string&)> pathExists = DevicePathExists);
     ~WindowController() override;
     WindowController(const WindowController&) = delete;
     WindowController& operator=(const WindowController&) = delete;
 
-    // Draws the empty bar and readies the engine.
-    void Initialise();
+    // Once the window's controls exist: lists `machinePorts`, draws the
+    // empty bar, readies the engine, prefers the last port, opens the last
+    // image again (without a word when it is gone or damaged), and places
+    // the window where it was left.
+    void Start(const std::vector<PortInfo>& machinePorts);
     // Stops a running download and ends the engine. A window calls it while
     // its controls are all still there; the destructor does it otherwise.
     void Shutdown();
@@ -52,13 +70,24 @@ public:
     void OnBnClickedDownload();
     void OnBnClickedTest();
     void OnCountdownTick();
+    // The machine's ports as they come and go; the operator picked the
+    // list's item `index` (nullopt: none).
+    void OnPortsChanged(const std::vector<PortInfo>& machinePorts);
+    void OnPortPicked(std::optional<std::size_t> index);
     // The window is asked to close: false (with a beep) unless it is idle.
     bool MayClose();
+    // The window closes if it may; what it remembers is then saved.
+    bool OnClose();
 
     WindowState state() const { return state_; }
     DownloadEngine& engine() { return *engine_; }
     const std::string& imagePath() const { return imagePath_; }
     const std::string& productText() const { return product_; }
+    const PortChoices& ports() const { return ports_; }
+    const RememberedWindow& remembered() const { return memory_.remembered(); }
+    // The port a start would use: what the list's field names; nullopt
+    // when it names none.
+    std::optional<std::string> selectedPort();
     // The text over the progress bar; empty while none is shown.
     std::string progressText() const;
 
@@ -70,6 +99,17 @@ public:
 
 private:
     // Window's thread.
+    void Initialise();
+    // Opens the remembered image when it still loads; nothing is said when not.
+    void ReopenRemembered();
+    bool ApplyLoad(const std::string& path, const ImageLoad& load);
+    // The list drawn from the model; text the operator is typing stays.
+    void ShowPorts();
+    // A run started on `port`: the list holds still, and what the window
+    // remembers is saved. It ended: the list takes what changed meanwhile.
+    void HoldForRun(const std::string& port);
+    void ReleaseAfterRun();
+    void SaveMemory();
     void OnEnded(const RunEnd& end);
     void AskToStop();
     // A run failed, or its start was refused: its box, the reason under the
@@ -88,6 +128,8 @@ private:
     void DrawProgressText();
 
     WindowView& view_;
+    PortChoices ports_;
+    WindowMemory memory_;
     ProgressBarModel progress_;
     std::string imagePath_;
     std::string product_;

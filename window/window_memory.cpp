@@ -10,14 +10,6 @@ WindowMemory::WindowMemory(std::unique_ptr<SettingsStore> store) : store_(std::m
     if (store_) remembered_ = LoadRememberedWindow(*store_);
 }
 
-void WindowMemory::Restore(PortChoices& ports, WindowController& controller) {
-    // The console is never taken, even when it was the last port.
-    ports.preferRemembered(remembered_.port);
-    // Checked first: a damaged image would show its box over a window the
-    // operator has not touched yet.
-    if (const std::optional<std::string> image = ImageToReload(remembered_)) controller.OpenImage(*image);
-}
-
 std::string WindowMemory::FolderToOpen(const std::string& home) const { return tavrin::FolderToOpen(remembered_, home); }
 
 void WindowMemory::FileChosen(const std::string& path) {

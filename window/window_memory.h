@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What both windows do with what they remember: at start the last port is
-// preferred in the port list and the last image opened again (without a
-// word when it is gone or damaged); the file dialog opens in the last
-// folder; when a run starts and at close the port, the image, the folder
-// and the window's place are written back.
+// What the window remembers, read once at start and written back (the
+// port, the image, the folder and the window's place) when the controller
+// says: when a run starts and at close. The file dialog opens in the last
+// folder.
 
 #include <memory>
 #include <optional>
@@ -13,7 +12,6 @@
 #include "window/port_choices.h"
 #include "window/remembered_window.h"
 #include "window/settings_store.h"
-#include "window/window_controller.h"
 
 namespace tavrin {
 
@@ -23,9 +21,6 @@ public:
     explicit WindowMemory(std::unique_ptr<SettingsStore> store);
 
     const RememberedWindow& remembered() const { return remembered_; }
-
-    // At start, once the port list is filled and the controller initialised.
-    void Restore(PortChoices& ports, WindowController& controller);
 
     // The folder the file dialog opens in, and the file it gave.
     std::string FolderToOpen(const std::string& home) const;

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the window controller asks of a window toolkit: the controls it
-// changes, the boxes and file dialog it shows, and the window's thread. The
-// Qt window and the Win32 dialog each implement it; a test can too.
+// changes, the boxes and file dialog it shows, where the frame goes, and the
+// window's thread. The Qt window and the Win32 dialog each implement it; a
+// test can too. A view draws, places and posts: what to show, and when, is
+// the controller's.
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "window/port_choices.h"
+#include "window/remembered_window.h"
 
 namespace tavrin {
 
@@ -17,6 +22,14 @@ enum class Control { Download, Quit, PortList, Open, Test };
 // button and Esc's.
 enum class MessageButtons { Ok, OkCancel };
 enum class MessageAnswer { Ok, Cancel };
+
+// The port list's field as it stands: its text, and whether that text is
+// typed (no item is current, or the field says other than the current
+// item's own text).
+struct PortField {
+    std::string text;
+    bool typed = false;
+};
 
 // How the bar tells a finished run from across the bench: the status text
 // says the same in words.
@@ -35,14 +48,21 @@ public:
     virtual void setStatusText(const std::string& text) = 0;
     virtual void setDownloadText(const std::string& text) = 0;
     virtual void showImage(const std::string& path, const std::string& product) = 0;
-    // The text of the port-list item the field names; nullopt when it names none.
-    virtual std::optional<std::string> selectedPortText() = 0;
+    // The port list: its field, the model's items and selection drawn (the
+    // field then shows the selected item's own text, or nothing), and a text
+    // put back into the field as typed.
+    virtual PortField portField() = 0;
+    virtual void showPorts(const PortChoices& ports) = 0;
+    virtual void setPortFieldText(const std::string& text) = 0;
     // A modal box owned by the window; `detail`, when not empty, under the text.
     virtual MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) = 0;
     // Boxes with a question still open go away, answered Cancel.
     virtual void closeOpenQuestions() = 0;
-    // The open-file dialog: the chosen file's full path, empty when cancelled.
-    virtual std::string chooseImageFile() = 0;
+    // The open-file dialog, opening in `folder`: the chosen file's full
+    // path, empty when cancelled. The user's home folder, where it opens
+    // when nothing else is known.
+    virtual std::string chooseImageFile(const std::string& folder) = 0;
+    virtual std::string homeFolder() = 0;
     // Moves the keyboard focus to a push button (Enter presses it).
     virtual void focusControl(Control control) = 0;
     // The system's warning sound.
@@ -57,11 +77,11 @@ public:
     // a second, so the time left counts down through the long waits.
     virtual void runCountdown(bool on) = 0;
 
-    // A download or test started on `port`: the port list holds still and
-    // what the window remembers is saved. It ended: the list follows the
-    // machine's ports again.
-    virtual void runStarted(const std::string& port) = 0;
-    virtual void runEnded() = 0;
+    // The frame: put where it was left (when a screen still shows that
+    // place; the toolkit's own place otherwise), and where it is now (its
+    // normal frame and whether it is maximized) when the toolkit knows.
+    virtual void placeWindow(const std::optional<WindowPlace>& place) = 0;
+    virtual std::optional<WindowPlace> windowPlace() = 0;
 };
 
 }  // namespace tavrin

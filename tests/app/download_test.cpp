@@ -105,11 +105,9 @@ private slots:
     void cancelInRealTimeStopsDuringTheLongWait();
     void portThatCannotOpenLeavesTheWindowIdle_data();
     void portThatCannotOpenLeavesTheWindowIdle();
-    void cancelAnsweredCancelGoesOnAndOkStops();
     void stopQuestionClosesWhenTheDownloadEndsMeanwhile();
-    void busyWindowRefusesToCloseAndIgnoresTestAndOpen();
-    void downloadEndingInAFailureReturnsToIdle_data();
-    void downloadEndingInAFailureReturnsToIdle();
+    void busyWindowRefusesEveryWayToClose();
+    void failureStaysOnTheStatusLineReadWhole();
     void pressDuringAReopenAsksToStopInsteadOfStarting();
     void bootImageStartsWithEraseEvenWhenItsFamilyMatches();
     void closingTheWindowDuringAWriteDoesNotHang();
@@ -249,39 +247,6 @@ void DownloadTest::portThatCannotOpenLeavesTheWindowIdle() {
     QTRY_VERIFY(c.idle());
 }
 
-void DownloadTest::cancelAnsweredCancelGoesOnAndOkStops() {
-    FakeRig rig;
-    const Controls c = rig.controls();
-    LoadImage(*rig.window, rig.user, BuildImage("PLAIN", {{0x08010000u, Pattern(3000, 1)}}));
-    rig.clock->hold(true);
-    QTest::mouseClick(c.download, Qt::LeftButton);
-    QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
-    QVERIFY(c.busy());
-
-    rig.user.answer(MessageAnswer::Cancel);
-    QTest::mouseClick(c.download, Qt::LeftButton);
-    QCOMPARE(rig.user.messages(), QStringList{"STOP?"});
-    QVERIFY(rig.window->engine().IsBusy());
-    QVERIFY(c.busy());
-
-    // The download goes on: the next steps run and send.
-    rig.clock->release();
-    QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
-    QVERIFY(!rig.port->writes().empty());
-    const std::size_t sent = rig.port->writes().size();
-
-    rig.user.answer(MessageAnswer::Ok);
-    QTest::mouseClick(c.download, Qt::LeftButton);
-    QCOMPARE(rig.user.messages(), (QStringList{"STOP?", "STOP?"}));
-    QVERIFY(!rig.port->isOpen());
-    QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
-    QTRY_VERIFY(c.idle());
-    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Cancelled);
-    rig.clock->hold(false);
-    QTest::qWait(50);
-    QCOMPARE(rig.port->writes().size(), sent);
-}
-
 void DownloadTest::stopQuestionClosesWhenTheDownloadEndsMeanwhile() {
     FakeRig rig;
     const Controls c = rig.controls();
@@ -318,11 +283,12 @@ void DownloadTest::stopQuestionClosesWhenTheDownloadEndsMeanwhile() {
     QTRY_VERIFY(c.idle());
 }
 
-void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {
+// What the busy window does with Test, Open and "STOP?" is the controller's
+// (tests/window); here, every way Qt has to close a dialog is refused.
+void DownloadTest::busyWindowRefusesEveryWayToClose() {
     FakeRig rig;
     const Controls c = rig.controls();
     LoadImage(*rig.window, rig.user, BuildImage("PLAIN", {{0x08010000u, Pattern(100, 1)}}));
-    const QString shown = c.imagePath->text();
     rig.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
     rig.clock->hold(true);
@@ -336,18 +302,6 @@ void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {
     QVERIFY(rig.window->isVisible());
     QCOMPARE(rig.user.beeps(), 4);  // every refusal is heard
 
-    const int opens = rig.port->opens();
-    QTest::mouseClick(c.test, Qt::LeftButton);
-    rig.window->OnBnClickedTest();
-    QCOMPARE(rig.port->opens(), opens);
-    QVERIFY(!c.open->isEnabled());
-    const QString another = WriteFile(dir_, "another.zpr", BuildImage("OTHER", {{0x08010000u, Pattern(10, 2)}}));
-    rig.user.chooseFiles({another});
-    rig.window->OnBnClickedOpen();
-    QCOMPARE(c.imagePath->text(), shown);
-    QCOMPARE(rig.user.messages(), QStringList{});
-    QVERIFY(c.busy());
-
     rig.user.answer(MessageAnswer::Ok);
     QTest::mouseClick(c.download, Qt::LeftButton);
     QTRY_VERIFY(c.idle());
@@ -356,42 +310,20 @@ void DownloadTest::busyWindowRefusesToCloseAndIgnoresTestAndOpen() {
     QCOMPARE(rig.user.beeps(), 4);
 }
 
-void DownloadTest::downloadEndingInAFailureReturnsToIdle_data() {
-    QTest::addColumn<QString>("failure");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("reopen at 115200 fails") << "reopen" << "Open CommPort Fail";
-    QTest::newRow("first write fails") << "write" << "Write CommPort Fail";
-}
-
-void DownloadTest::downloadEndingInAFailureReturnsToIdle() {
-    QFETCH(QString, failure);
-    QFETCH(QString, message);
+// A failure and its reason stay on the status line, read whole: the label
+// wraps over its two lines, and its tooltip has all.
+void DownloadTest::failureStaysOnTheStatusLineReadWhole() {
     FakeRig rig;
     const Controls c = rig.controls();
     LoadImage(*rig.window, rig.user, BuildImage("PLAIN", {{0x08010000u, Pattern(100, 1)}}));
-    if (failure == "reopen")
-        rig.port->failOpen(2);  // the first open is the start's, at 100000 even
-    else
-        rig.port->failWrite(1);
+    rig.port->failOpen(2);  // the first open is the start's, at 100000 even
     QTest::mouseClick(c.download, Qt::LeftButton);
     QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
-    QCOMPARE(rig.user.messages(), QStringList{message});
-    QVERIFY(rig.user.messagesOwnedByWindow());
-    QTRY_VERIFY2(c.idle(), qPrintable(QStringLiteral("%1 %2 %3 %4 %5").arg(c.download->text()).arg(c.download->isEnabled()).arg(c.quit->isEnabled()).arg(c.port->isEnabled()).arg(c.open->isEnabled())));
-    QVERIFY(!rig.port->isOpen());
-    // The failure and its reason stay, read whole: the line wraps, and the tooltip has all.
-    QVERIFY2(c.status->text().startsWith(message + ": "), qPrintable(c.status->text()));
+    QVERIFY2(c.status->text().startsWith(QStringLiteral("Open CommPort Fail: ")), qPrintable(c.status->text()));
     QVERIFY(c.status->wordWrap());
     const QRect needed = c.status->fontMetrics().boundingRect(QRect(0, 0, c.status->width(), 1000), Qt::TextWordWrap, c.status->text());
     QVERIFY2(needed.width() <= c.status->width() && needed.height() <= c.status->height(), qPrintable(c.status->text()));
     QCOMPARE(c.status->toolTip(), c.status->text());
-
-    // The next press is a fresh start that runs to the end.
-    QTest::mouseClick(c.download, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.window->controller().state() == WindowState::Idle, 10000);
-    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
-    QCOMPARE(rig.user.messages(), QStringList{message});
-    QTRY_VERIFY(c.idle());
 }
 
 void DownloadTest::pressDuringAReopenAsksToStopInsteadOfStarting() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// "History…": the window's context menu opens a read-only table of the
-// records, newest first, at most 500, and "Export CSV…" writes them.
+// "History…" on Qt: the rows (tests/window, HistoryRows) drawn in a
+// read-only table under the records' field names, and "Export CSV…" writing
+// the records to a file.
 
 #include <QFile>
 #include <QTableWidget>
@@ -10,6 +11,7 @@
 #include "app/history_dialog.h"
 #include "history/history_store.h"
 #include "history/record_identity.h"
+#include "window/history_rows.h"
 
 using namespace tavrin;
 
@@ -39,28 +41,28 @@ void writeRecords(const std::filesystem::path& file, int count) {
 class HistoryDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void showsTheNewest500ReadOnlyWithTextEscaped();
+    void tableShowsTheRowsReadOnlyUnderTheFieldNames();
     void exportCsvWritesTheShownRecords();
-    void windowWithoutAHistoryFileShowsAnEmptyTable();
-    void aLongTagIsCutInTheTableAndAFormulaGuardedInTheExport();
+    void aFormulaIsGuardedInTheExportAndALongTagKeptWhole();
 };
 
-void HistoryDialogTest::showsTheNewest500ReadOnlyWithTextEscaped() {
+void HistoryDialogTest::tableShowsTheRowsReadOnlyUnderTheFieldNames() {
     QTemporaryDir dir;
     const std::filesystem::path file = dir.filePath("history.sqlite").toStdString();
-    writeRecords(file, 520);
+    writeRecords(file, 3);
     HistoryDialog dialog(nullptr, file);
     QTableWidget* table = dialog.table();
-    QCOMPARE(table->rowCount(), 500);
+    const HistoryRows rows = ReadHistoryRows(file);
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), int(rows.columns.size()));
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
-    int tagColumn = -1;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        if (table->horizontalHeaderItem(c)->text() == "tag") tagColumn = c;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QCOMPARE(table->horizontalHeaderItem(c)->text(), QString::fromStdString(rows.columns[std::size_t(c)]));
+            QCOMPARE(table->item(r, c)->text(), QString::fromStdString(rows.cells[std::size_t(r)][std::size_t(c)]));
+        }
     }
-    QVERIFY(tagColumn >= 0);
-    QCOMPARE(table->item(0, tagColumn)->text(), QString("SN\\x1B]0;x\\x07"));
-    QCOMPARE(table->item(1, tagColumn)->text(), QString("SN518"));
-    QCOMPARE(table->item(499, tagColumn)->text(), QString("SN20"));
+    QVERIFY(!table->findItems(QStringLiteral("SN\\x1B]0;x\\x07"), Qt::MatchExactly).isEmpty());
 }
 
 void HistoryDialogTest::exportCsvWritesTheShownRecords() {
@@ -80,16 +82,9 @@ void HistoryDialogTest::exportCsvWritesTheShownRecords() {
     QVERIFY(!dialog.ExportCsv(dir.filePath("no-such-folder/out.csv")));
 }
 
-void HistoryDialogTest::windowWithoutAHistoryFileShowsAnEmptyTable() {
-    QTemporaryDir dir;
-    HistoryDialog dialog(nullptr, dir.filePath("missing.sqlite").toStdString());
-    QCOMPARE(dialog.table()->rowCount(), 0);
-    QVERIFY(!std::filesystem::exists(dir.filePath("missing.sqlite").toStdString()));
-}
-
-// A tag written before the bound, 131 KB long, and one a spreadsheet would
-// run as a formula.
-void HistoryDialogTest::aLongTagIsCutInTheTableAndAFormulaGuardedInTheExport() {
+// A tag written before the bound, 131 KB long (cut in the table), and one a
+// spreadsheet would run as a formula.
+void HistoryDialogTest::aFormulaIsGuardedInTheExportAndALongTagKeptWhole() {
     QTemporaryDir dir;
     const std::filesystem::path file = dir.filePath("history.sqlite").toStdString();
     {
@@ -109,13 +104,6 @@ void HistoryDialogTest::aLongTagIsCutInTheTableAndAFormulaGuardedInTheExport() {
         }
     }
     HistoryDialog dialog(nullptr, file);
-    QTableWidget* table = dialog.table();
-    int tagColumn = -1;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        if (table->horizontalHeaderItem(c)->text() == "tag") tagColumn = c;
-    }
-    QVERIFY(tagColumn >= 0);
-    QCOMPARE(table->item(1, tagColumn)->text(), QString(299, 't') + QChar(0x2026));
     const QString csv = dir.filePath("out.csv");
     QVERIFY(dialog.ExportCsv(csv));
     QFile in(csv);

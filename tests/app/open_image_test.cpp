@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Open: the file chooser, what a good and a bad image do to the window, and
-// that a failed load leaves the window (and what Download sends) as it was.
+// Open on Qt: the file chooser and its filter, the path and product boxes
+// (escaped text, a long path showing its end), and files dropped on the
+// window. What a good or a bad image does to the window is the
+// controller's, tested in tests/window.
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -33,10 +35,6 @@ private slots:
     void goodImageFillsPathAndProductAndEnablesDownload();
     void controlBytesInPathAndProductShowEscaped();
     void chooserGetsOneZprFilterThenAllFiles();
-    void cancelledChooserChangesNothing();
-    void failedLoadKeepsTheLoadedImage_data();
-    void failedLoadKeepsTheLoadedImage();
-    void downloadAfterAFailedLoadSendsTheImageStillShown();
     void longPathShowsItsEndAndTheWholeAsTooltip();
     void dropOpensOneFileOnlyWhileIdle_data();
     void dropOpensOneFileOnlyWhileIdle();
@@ -87,90 +85,6 @@ void OpenImageTest::chooserGetsOneZprFilterThenAllFiles() {
     QCOMPARE(entries.size(), 2);
     QVERIFY2(entries[0].endsWith("(*.zpr)"), qPrintable(entries[0]));
     QVERIFY2(entries[1].endsWith("(*)"), qPrintable(entries[1]));
-}
-
-void OpenImageTest::cancelledChooserChangesNothing() {
-    FakeRig rig;
-    const Controls c = rig.controls();
-    const QString path = WriteFile(dir_, "first.zpr", GoodImage(kFirstProduct));
-    rig.user.chooseFiles({path, QString()});
-    QTest::mouseClick(c.open, Qt::LeftButton);
-    QTest::mouseClick(c.open, Qt::LeftButton);
-    QCOMPARE(c.imagePath->text(), path);
-    QCOMPARE(c.product->text(), QString::fromLatin1(kFirstProduct));
-    QVERIFY(c.download->isEnabled());
-    QVERIFY(rig.user.messages().isEmpty());
-}
-
-void OpenImageTest::failedLoadKeepsTheLoadedImage_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("messages");
-    QTest::newRow("checksum mismatch") << "crc" << QStringList{QString::fromUtf8("文件出错")};
-    QTest::newRow("payload longer than the file") << "short" << QStringList{QString::fromUtf8("文件出错")};
-    QTest::newRow("no sections (invalid)") << "invalid" << QStringList{QString::fromUtf8("文件出错")};
-    QTest::newRow("cannot be opened") << "missing" << QStringList{};
-    QTest::newRow("a directory") << "directory" << QStringList{};
-}
-
-void OpenImageTest::failedLoadKeepsTheLoadedImage() {
-    QFETCH(QString, kind);
-    QFETCH(QStringList, messages);
-
-    QString bad;
-    if (kind == "crc") {
-        QByteArray image = GoodImage(kSecondProduct);
-        image[image.size() - 1] = char(image[image.size() - 1] ^ 0x01);
-        bad = WriteFile(dir_, "bad.zpr", image);
-    } else if (kind == "short") {
-        bad = WriteFile(dir_, "bad.zpr", GoodImage(kSecondProduct).left(200));
-    } else if (kind == "invalid") {
-        bad = WriteFile(dir_, "bad.zpr", BuildImage(kSecondProduct, {}));
-    } else if (kind == "missing") {
-        bad = dir_.filePath("nowhere.zpr");
-    } else {
-        bad = dir_.path();
-    }
-
-    for (const bool withImage : {false, true}) {
-        FakeRig rig;
-        const Controls c = rig.controls();
-        QString good;
-        if (withImage) {
-            good = WriteFile(dir_, "good.zpr", GoodImage(kFirstProduct));
-            rig.user.chooseFiles({good});
-            QTest::mouseClick(c.open, Qt::LeftButton);
-        }
-        rig.user.chooseFiles({bad});
-        QTest::mouseClick(c.open, Qt::LeftButton);
-        QCOMPARE(rig.user.messages(), messages);
-        QCOMPARE(c.imagePath->text(), good);
-        QCOMPARE(c.product->text(), withImage ? QString::fromLatin1(kFirstProduct) : QString());
-        QCOMPARE(c.download->isEnabled(), withImage);
-    }
-}
-
-void OpenImageTest::downloadAfterAFailedLoadSendsTheImageStillShown() {
-    FakeRig rig;
-    const Controls c = rig.controls();
-    const QString good = WriteFile(dir_, "good.zpr", GoodImage(kFirstProduct));
-    QByteArray corrupt = GoodImage(kSecondProduct);
-    corrupt[40] = char(corrupt[40] ^ 0x10);
-    const QString bad = WriteFile(dir_, "bad.zpr", corrupt);
-    rig.user.chooseFiles({good, bad});
-    QTest::mouseClick(c.open, Qt::LeftButton);
-    QTest::mouseClick(c.open, Qt::LeftButton);
-
-    QTest::mouseClick(c.download, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.window->controller().state() == WindowState::Idle, 10000);
-    QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
-    // The signature packet carries the product of the image the window shows.
-    bool sawProduct = false;
-    for (const auto& write : rig.port->writes()) {
-        const QByteArray bytes(reinterpret_cast<const char*>(write.bytes.data()), qsizetype(write.bytes.size()));
-        QVERIFY(!bytes.contains(kSecondProduct));
-        sawProduct = sawProduct || bytes.startsWith("ZEPRA" + kFirstProduct);
-    }
-    QVERIFY(sawProduct);
 }
 
 void OpenImageTest::longPathShowsItsEndAndTheWholeAsTooltip() {

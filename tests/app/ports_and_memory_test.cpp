@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The window's port list following adapters that come and go in a scanned
-// tree of the test's own, held still while a download runs; and what the
-// window remembers across a restart, in a settings folder of the test's own.
+// The Qt window's port list following adapters that come and go in a scanned
+// tree of the test's own, through the scanning thread to the combo box; and
+// what the window remembers across a restart, in a settings file and a frame
+// of its own. The rules themselves (holding, the console, an image gone or
+// damaged) are the controller's, tested in tests/window.
 
 #include <QComboBox>
 #include <QDir>
@@ -84,11 +86,7 @@ public:
 private slots:
     void init();
     void listFollowsAdaptersWhileIdleKeepingTheSelection();
-    void listHoldsStillWhileADownloadRuns();
     void restartBringsBackPortImageFolderAndPlace();
-    void restartSkipsAnImageGoneOrDamagedWithoutABox_data();
-    void restartSkipsAnImageGoneOrDamagedWithoutABox();
-    void theConsoleIsNeverPreselected();
 
 private:
     QString LoadImage(FakeRig& rig, const QString& name) {
@@ -136,29 +134,6 @@ void PortsAndMemoryTest::listFollowsAdaptersWhileIdleKeepingTheSelection() {
     QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), QStringLiteral("/dev/ttyUSB1"), 5000);
 }
 
-void PortsAndMemoryTest::listHoldsStillWhileADownloadRuns() {
-    FakeRig rig(MachinePorts());
-    const Controls c = rig.controls();
-    LoadImage(rig, QStringLiteral("held.zpr"));
-    Pick(c.port, QStringLiteral("COM2 (/dev/ttyS1)"));
-    rig.clock->hold(true);
-    QTest::mouseClick(c.download, Qt::LeftButton);
-    QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
-    QVERIFY(c.busy());
-
-    scan_.plugIn("ttyUSB0");
-    QTest::qWait(2500);  // more than two scans
-    QCOMPARE(Items(*c.port).size(), 8);
-    QCOMPARE(c.port->currentText(), QStringLiteral("COM2"));
-
-    rig.clock->hold(false);
-    rig.clock->release();
-    QTRY_VERIFY_WITH_TIMEOUT(c.idle(), 10000);
-    // What came meanwhile shows at the end, the port of the run still selected.
-    QTRY_VERIFY(Items(*c.port).contains(kAdapter));
-    QCOMPARE(c.port->currentText(), QStringLiteral("COM2"));
-}
-
 void PortsAndMemoryTest::restartBringsBackPortImageFolderAndPlace() {
     scan_.plugIn("ttyUSB0");
     QString image;
@@ -190,50 +165,6 @@ void PortsAndMemoryTest::restartBringsBackPortImageFolderAndPlace() {
     QCOMPARE(rig.window->pos(), QPoint(140, 90));
     const QByteArray text = ConfText();
     QVERIFY2(text.contains(QByteArray("folder=") + QFileInfo(image).absolutePath().toUtf8()), text.constData());
-}
-
-void PortsAndMemoryTest::restartSkipsAnImageGoneOrDamagedWithoutABox_data() {
-    QTest::addColumn<bool>("gone");
-    QTest::newRow("gone") << true;
-    QTest::newRow("damaged") << false;
-}
-
-void PortsAndMemoryTest::restartSkipsAnImageGoneOrDamagedWithoutABox() {
-    QFETCH(bool, gone);
-    QString image;
-    {
-        FakeRig rig(MachinePorts(), Settings());
-        image = LoadImage(rig, QStringLiteral("spoilt.zpr"));
-        rig.window->show();
-        rig.window->close();
-    }
-    QVERIFY(ConfText().contains("spoilt.zpr"));
-    if (gone) {
-        QVERIFY(QFile::remove(image));
-    } else {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        file.seek(40);
-        file.write("\xFF\xFF");
-    }
-    FakeRig rig(MachinePorts(), Settings());
-    const Controls c = rig.controls();
-    QCOMPARE(rig.user.messages(), QStringList());
-    QCOMPARE(rig.window->imagePath(), QString());
-    QCOMPARE(c.imagePath->text(), QString());
-    QVERIFY(!c.download->isEnabled());
-}
-
-void PortsAndMemoryTest::theConsoleIsNeverPreselected() {
-    // COM1 is the machine's console; it was remembered (a file edited by hand).
-    {
-        QtSettingsStore store;
-        store.setValue("port", "COM1");
-    }
-    FakeRig rig([] { return std::vector<PortInfo>{{"COM1", "/dev/ttyS0", "", "ttyS0"}}; }, Settings());
-    const Controls c = rig.controls();
-    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("COM2"));
-    QVERIFY(!c.port->currentText().startsWith(QStringLiteral("COM1")));
 }
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Download, Cancel and Test on the Windows window, driven by BM_CLICK with a
 // fake port in virtual time the test holds at the worker's waits: the bar and
-// the status line following, "STOP?" answered both ways, the busy window's
-// refusals, failures back to idle, Enter on the focused button, and the
+// the status line following, the real "STOP?" box, every way to close
+// refused while busy, typed port text, Enter on the focused button, and the
 // worker's window operations while the window's thread waits on the engine.
 
 #include <windows.h>
@@ -107,36 +107,6 @@ TEST(WindowsDownload, WholeDownloadIsFollowedByBarAndStatusThenIdleWithFocusOnDo
     EXPECT_EQ(std::string(writes.back().bytes.begin(), writes.back().bytes.begin() + 3), "END");
 }
 
-TEST(WindowsDownload, CancelAnsweredCancelGoesOnAndOkStops) {
-    WindowRig rig;
-    rig.loadImage(PlainImage(3000));
-    rig.clock->hold(true);
-    rig.click(IDC_DOWNLOAD);
-    ASSERT_TRUE(rig.awaitHeldWait());
-
-    rig.user.answer(MessageAnswer::Cancel);
-    rig.click(IDC_DOWNLOAD);
-    EXPECT_EQ(rig.user.messages(), std::vector<std::string>{"STOP?"});
-    EXPECT_TRUE(rig.window->engine().IsBusy());
-    EXPECT_TRUE(rig.busy());
-
-    rig.clock->release();  // the download goes on: the next step sends
-    ASSERT_TRUE(rig.awaitHeldWait());
-    ASSERT_FALSE(rig.port->writes().empty());
-    const std::size_t sent = rig.port->writes().size();
-
-    rig.user.answer(MessageAnswer::Ok);
-    rig.click(IDC_DOWNLOAD);
-    EXPECT_EQ(rig.user.messages(), (std::vector<std::string>{"STOP?", "STOP?"}));
-    EXPECT_TRUE(rig.user.messagesOwnedByWindow());
-    EXPECT_FALSE(rig.port->isOpen());
-    ASSERT_TRUE(rig.pumpUntil([&] { return rig.idle(); }));
-    EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Cancelled);
-    rig.clock->hold(false);
-    rig.pumpFor(50ms);
-    EXPECT_EQ(rig.port->writes().size(), sent);
-}
-
 TEST(WindowsDownload, TestSendsTheTestCodeAndChangesNoControl) {
     WindowRig rig;
     rig.click(IDC_TEST);
@@ -153,12 +123,12 @@ TEST(WindowsDownload, TestSendsTheTestCodeAndChangesNoControl) {
     EXPECT_TRUE(rig.user.messages().empty());
 }
 
-TEST(WindowsDownload, BusyWindowRefusesToCloseAndIgnoresTestAndOpen) {
+// What the busy window does with Test, Open and "STOP?" is the controller's
+// (tests/window); here, every way Windows has to close a dialog is refused.
+TEST(WindowsDownload, BusyWindowRefusesEveryWayToClose) {
     WindowRig rig;
-    const std::string path = rig.loadImage(PlainImage(100, 10));
-    rig.clock->hold(true);
-    rig.click(IDC_DOWNLOAD);
-    ASSERT_TRUE(rig.awaitHeldWait());
+    StartHeldDownload(rig);
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The frame's close, Esc, Enter on the path box (no way to close at all),
     // and the commands themselves.
@@ -171,18 +141,6 @@ TEST(WindowsDownload, BusyWindowRefusesToCloseAndIgnoresTestAndOpen) {
     ::SendMessageW(rig.hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(rig.window->IsClosed());
     EXPECT_EQ(rig.user.beeps(), 3);  // every refused close is heard
-    EXPECT_FALSE(rig.enabled(IDC_TEST));
-
-    const int opens = rig.port->opens();
-    rig.click(IDC_TEST);
-    rig.window->OnBnClickedTest();
-    EXPECT_EQ(rig.port->opens(), opens);
-    EXPECT_FALSE(rig.enabled(IDC_OPEN));
-    rig.user.chooseFiles({L"C:\\another.zpr"});
-    rig.window->OnBnClickedOpen();
-    EXPECT_EQ(rig.text(IDC_IMAGE_PATH), path);
-    EXPECT_TRUE(rig.user.messages().empty());
-    EXPECT_TRUE(rig.busy());
 
     rig.user.answer(MessageAnswer::Ok);
     rig.click(IDC_DOWNLOAD);
@@ -192,45 +150,25 @@ TEST(WindowsDownload, BusyWindowRefusesToCloseAndIgnoresTestAndOpen) {
     EXPECT_EQ(rig.user.beeps(), 3);
 }
 
-TEST(WindowsDownload, FailuresReturnTheWindowToIdle) {
-    struct Case {
-        const char* name;
-        int button;
-        std::function<void(WindowRig&)> arrange;
-        const char* message;
-        const char* detail;  // under the text; nullptr: not checked
-    };
-    const std::vector<Case> cases = {
-        {"Download, typed name of no item", IDC_DOWNLOAD, [](WindowRig& r) { r.typePort("COM9"); },
-         text::kOpenFail, "No port is selected."},
-        {"Test, typed name of no item", IDC_TEST, [](WindowRig& r) { r.typePort("nothing"); }, text::kOpenFail,
-         "No port is selected."},
-        {"Download, port cannot open", IDC_DOWNLOAD, [](WindowRig& r) { r.port->failOpen(1); }, text::kOpenFail,
-         nullptr},
-        {"reopen at 115200 fails", IDC_DOWNLOAD, [](WindowRig& r) { r.port->failOpen(2); }, text::kOpenFail,
-         nullptr},
-        {"first write fails", IDC_DOWNLOAD, [](WindowRig& r) { r.port->failWrite(1); }, text::kWriteFail, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+// Text typed into the combo box's field, read back as the port a start
+// takes: a name no item has is refused, and the next start on a listed port
+// runs. (How every failure leaves the window is the controller's.)
+TEST(WindowsDownload, TypedTextThatNamesNoPortIsRefused) {
+    for (const int button : {IDC_DOWNLOAD, IDC_TEST}) {
+        SCOPED_TRACE(button);
         WindowRig rig;
         rig.loadImage(PlainImage(100, 10));
-        c.arrange(rig);
-        rig.click(c.button);
+        rig.typePort("COM9");
+        rig.click(button);
         ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
-        EXPECT_EQ(rig.user.messages(), std::vector<std::string>{c.message});
-        if (c.detail) {
-            EXPECT_EQ(rig.user.details(), std::vector<std::string>{c.detail});
-        }
-        EXPECT_TRUE(rig.user.messagesOwnedByWindow());
-        EXPECT_FALSE(rig.port->isOpen());
+        EXPECT_EQ(rig.user.messages(), std::vector<std::string>{text::kOpenFail});
+        EXPECT_EQ(rig.user.details(), std::vector<std::string>{"No port is selected."});
+        EXPECT_EQ(rig.port->opens(), 0);
 
-        // The next press is a fresh start that runs to the end.
         rig.selectPort("COM1");
         rig.click(IDC_DOWNLOAD);
         ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
         EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Complete);
-        EXPECT_EQ(rig.user.messages().size(), 1u);
     }
 }
 

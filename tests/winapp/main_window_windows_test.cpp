@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/message_texts.h"
 #include "tavrin_version.h"
 #include "window_rig_windows.h"
 #include "winapp/history_dialog_windows.h"
@@ -138,42 +137,6 @@ TEST(WindowsMainWindow, OpenLoadsAnImageAndShowsItsPathAndProduct) {
     EXPECT_EQ(rig.text(IDC_PRODUCT), "VORTA M2");
     EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
     EXPECT_TRUE(rig.user.messages().empty());
-}
-
-// A product that would set a terminal's title, and a right-to-left override
-// that would show the rest of the box reversed: shown as \xNN.
-TEST(WindowsMainWindow, OpenShowsAProductOfControlBytesEscaped) {
-    WindowRig rig;
-    rig.loadImage(BuildTestImage({"\x1b]0;pwn\x07\xe2\x80\xae" "ab", std::nullopt, {{0x08010000, Pattern(100)}}}));
-    EXPECT_EQ(rig.text(IDC_PRODUCT), "\\x1B]0;pwn\\x07\\xE2\\x80\\xAEab");
-    EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
-}
-
-TEST(WindowsMainWindow, AFailedOrCancelledOpenKeepsThePreviousImage) {
-    struct Case {
-        const char* name;
-        bool damaged;           // a file with a wrong checksum, else the dialog cancelled
-        const char* message;    // shown, or nullptr
-    };
-    const std::vector<Case> cases = {{"damaged image", true, text::kFileError}, {"dialog cancelled", false, nullptr}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WindowRig rig;
-        const std::string first = rig.loadImage(BuildTestImage({"FIRST", std::nullopt, {{0x08010000, Pattern(50)}}}));
-        if (c.damaged) {
-            testing::Bytes image = BuildTestImage({"SECOND", std::nullopt, {{0x08010000, Pattern(50)}}});
-            image.back() ^= 0xFF;
-            rig.loadImage(image);
-        } else {
-            rig.click(IDC_OPEN);
-        }
-        EXPECT_EQ(rig.user.messages(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-        EXPECT_TRUE(rig.user.messagesOwnedByWindow());
-        EXPECT_EQ(rig.text(IDC_IMAGE_PATH), first);
-        EXPECT_EQ(rig.text(IDC_PRODUCT), "FIRST");
-        EXPECT_EQ(rig.window->imagePath(), first);
-        EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
-    }
 }
 
 // One character drawn black on white in `font`, as its pixels.

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The Windows window's port list following devices as Windows reports them,
-// held still while a download runs; and what the window remembers across a
-// restart, in an INI file of the test's own.
+// The Windows window's port list as the combo box draws it (its drop-down as
+// wide as the widest label, the field showing a pick, empty once the port
+// went); and what the window remembers across a restart, in an INI file of
+// the test's own. The rules themselves (holding, the console, an image gone
+// or damaged) are the controller's, tested in tests/window.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,11 +25,6 @@ using testing::Pattern;
 
 const PortInfo kAdapter{"COM12", "\\\\.\\COM12", "USB Serial", ""};
 const char* const kAdapterLabel = "COM12 \u2014 USB Serial";
-
-bool Lists(const WindowRig& rig, const std::string& label) {
-    const std::vector<std::string> items = rig.portItems();
-    return std::find(items.begin(), items.end(), label) != items.end();
-}
 
 bool IdleAgain(WindowRig& rig) {
     return rig.pumpUntil([&] {
@@ -79,30 +75,6 @@ TEST(WindowsPortList, TheDropDownShowsTheWidestLabelWhole) {
     EXPECT_GE(::SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), size.cx);
 }
 
-TEST(WindowsPortList, FollowsDevicesWhileIdleKeepingTheSelectionAndHoldsWhileBusy) {
-    WindowRig rig;
-    rig.selectPort("COM2");
-    rig.changeMachinePorts({kAdapter});
-    EXPECT_TRUE(Lists(rig, kAdapterLabel));
-    EXPECT_EQ(rig.window->selectedPort(), "COM2");
-    EXPECT_EQ(rig.text(IDC_PORT), "COM2");
-
-    rig.loadImage(BuildTestImage({"PLAIN", std::nullopt, {{0x08010000, Pattern(300)}}}));
-    rig.clock->hold(true);
-    rig.click(IDC_DOWNLOAD);
-    ASSERT_TRUE(rig.awaitHeldWait());
-    ASSERT_TRUE(rig.busy());
-    rig.changeMachinePorts({});
-    EXPECT_TRUE(Lists(rig, kAdapterLabel)) << "the list changed under a running download";
-
-    rig.clock->hold(false);
-    rig.clock->release();
-    ASSERT_TRUE(IdleAgain(rig));
-    // What came meanwhile shows at the end; the run's port is still selected.
-    EXPECT_FALSE(Lists(rig, kAdapterLabel));
-    EXPECT_EQ(rig.window->selectedPort(), "COM2");
-}
-
 TEST(WindowsPortList, APickedPortThatGoesLeavesNothingSelectedUntilItComesBack) {
     WindowRig rig;
     rig.changeMachinePorts({kAdapter});
@@ -142,26 +114,6 @@ TEST(WindowsRemembered, ARestartBringsBackThePortAndTheImage) {
     EXPECT_EQ(rig.text(IDC_PRODUCT), "PLAIN");
     EXPECT_TRUE(rig.enabled(IDC_DOWNLOAD));
     EXPECT_TRUE(rig.user.messages().empty());
-}
-
-TEST(WindowsRemembered, AnImageGoneOrDamagedIsSkippedWithoutABox) {
-    for (bool gone : {true, false}) {
-        SCOPED_TRACE(gone ? "gone" : "damaged");
-        IniFile ini;
-        const fs::path kept = ini.image("last.zpr");
-        IniSettingsStore(ini.path().wstring()).setValue("image", kept.string());
-        if (gone) {
-            fs::remove(kept);
-        } else {
-            std::fstream file(kept, std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(40);
-            file.write("\xFF\xFF", 2);
-        }
-        WindowRig rig({}, ini.store());
-        EXPECT_TRUE(rig.user.messages().empty());
-        EXPECT_EQ(rig.text(IDC_IMAGE_PATH), "");
-        EXPECT_FALSE(rig.enabled(IDC_DOWNLOAD));
-    }
 }
 
 }  // namespace

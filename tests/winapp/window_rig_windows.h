@@ -23,6 +23,9 @@
 
 namespace tavrin::wintest {
 
+using win::CtavrinDlg;
+using win::DialogServices;
+
 // What the window asked the user, and the answers it gets.
 class ScriptedUser : public testing::ScriptedUser<std::wstring, std::string> {
 public:

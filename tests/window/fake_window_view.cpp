@@ -75,7 +75,24 @@ MessageAnswer FakeWindowView::showMessage(const std::string& text, MessageButton
     return user.box(text, detail, std::this_thread::get_id() == windowThread_).value_or(MessageAnswer::Ok);
 }
 
-std::string FakeWindowView::chooseImageFile() { return user.nextFile("*.zpr"); }
+std::string FakeWindowView::chooseImageFile(const std::string& folder) {
+    folders_.push_back(folder);
+    return user.nextFile("*.zpr");
+}
+
+void FakeWindowView::showPorts(const PortChoices& ports) {
+    // As a combo box: the items, and the field showing the selected one's name.
+    ++portListsDrawn_;
+    portLabels_.clear();
+    portNames_.clear();
+    for (const PortChoice& item : ports.items()) {
+        portLabels_.push_back(item.label);
+        portNames_.push_back(item.shownName);
+    }
+    portSelected_ = ports.selected();
+    portField_ = portSelected_ ? portNames_[*portSelected_] : std::string();
+    typed_ = false;
+}
 
 void FakeWindowView::drawProgressBar(int range, int position) {
     barRange_ = range;

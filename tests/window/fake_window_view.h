@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A WindowView for the controller's tests: keeps each control's state, plays
-// the user (files chosen, answers given) and serves as the window's thread,
-// on the test's thread: what the engine's threads post waits in a queue until
-// the test thread serves it, as a window's event loop would.
+// the user (files chosen, answers given, text typed into the port list's
+// field) and serves as the window's thread, on the test's thread: what the
+// engine's threads post waits in a queue until the test thread serves it, as
+// a window's event loop would.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,7 +40,31 @@ public:
 
     // The user: files chosen at each Open and answers to the boxes.
     ScriptedUser<std::string, std::string> user;
-    void selectPort(std::optional<std::string> port) { port_ = std::move(port); }
+    // Text typed into the port list's field (nullopt: the field emptied).
+    void selectPort(std::optional<std::string> port) {
+        portField_ = port.value_or("");
+        typed_ = true;
+    }
+    // The operator picks item `index` of the list as drawn: the field shows it.
+    void pickItem(std::size_t index) {
+        portSelected_ = index;
+        portField_ = portNames_.at(index);
+        typed_ = false;
+    }
+    // The port list as last drawn: each item's label, the selected one's
+    // index, and the field's text.
+    const std::vector<std::string>& portLabels() const { return portLabels_; }
+    std::optional<std::size_t> portSelected() const { return portSelected_; }
+    const std::string& portFieldText() const { return portField_; }
+    int portListsDrawn() const { return portListsDrawn_; }
+    // The folder each file dialog opened in.
+    const std::vector<std::string>& foldersOpened() const { return folders_; }
+    std::string home = "/home/op";
+    // The frame: where the controller placed it at start, and where it is.
+    const std::vector<std::optional<WindowPlace>>& placed() const { return placed_; }
+    std::optional<WindowPlace> frame;
+    // How often the controller asked for the frame: once at each save.
+    int framesAsked() const { return framesAsked_; }
 
     // Serves what was posted until `done` holds; false after `timeout`.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -74,10 +99,13 @@ public:
     void setStatusText(const std::string& text) override { status_ = text; }
     void setDownloadText(const std::string& text) override { downloadText_ = text; }
     void showImage(const std::string& path, const std::string& product) override;
-    std::optional<std::string> selectedPortText() override { return port_; }
+    PortField portField() override { return {portField_, typed_}; }
+    void showPorts(const PortChoices& ports) override;
+    void setPortFieldText(const std::string& text) override { selectPort(text); }
     MessageAnswer showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) override;
     void closeOpenQuestions() override { ++questionsClosed_; }
-    std::string chooseImageFile() override;
+    std::string chooseImageFile(const std::string& folder) override;
+    std::string homeFolder() override { return home; }
     void focusControl(Control control) override {
         focused_ = control;
         if (control == Control::Download) ++downloadFocused_;
@@ -88,10 +116,11 @@ public:
     void runCountdown(bool on) override { countdown_ = on; }
     void markProgressBar(BarMark mark) override { barMark_ = mark; }
     BarMark barMark() const { return barMark_; }
-    void runStarted(const std::string& port) override { runs_.push_back("started " + port); }
-    void runEnded() override { runs_.push_back("ended"); }
-    // "started PORT" and "ended", as the controller told them.
-    const std::vector<std::string>& runs() const { return runs_; }
+    void placeWindow(const std::optional<WindowPlace>& place) override { placed_.push_back(place); }
+    std::optional<WindowPlace> windowPlace() override {
+        ++framesAsked_;
+        return frame;
+    }
 
 private:
     // Runs what other threads queued; true when anything ran.
@@ -113,12 +142,19 @@ private:
     std::string barText_;
     bool countdown_ = false;
     BarMark barMark_ = BarMark::None;
-    std::optional<std::string> port_ = std::string("COM1");
+    std::string portField_;
+    bool typed_ = false;
+    std::vector<std::string> portLabels_;
+    std::vector<std::string> portNames_;
+    std::optional<std::size_t> portSelected_;
+    int portListsDrawn_ = 0;
+    std::vector<std::string> folders_;
+    std::vector<std::optional<WindowPlace>> placed_;
+    int framesAsked_ = 0;
     std::vector<ShownMessage> messages_;
     int downloadFocused_ = 0;
     std::optional<Control> focused_;
     int questionsClosed_ = 0;
-    std::vector<std::string> runs_;
 };
 
 }  // namespace tavrin::testing

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "support/image_builder.h"
+#include "map_settings_store.h"
 #include "window/remembered_window.h"
 #include "window/window_memory.h"
 
@@ -17,15 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MapStore : public SettingsStore {
-public:
-    std::optional<std::string> value(const std::string& key) const override {
-        const auto found = values.find(key);
-        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
-    }
-    void setValue(const std::string& key, const std::string& text) override { values[key] = text; }
-    std::map<std::string, std::string> values;
-};
+using MapStore = testing::MapSettingsStore;
 
 TEST(RememberedWindow, WhatIsSavedIsLoadedBack) {
     const RememberedWindow remembered{"/dev/serial/by-id/usb-FTDI_A1-if00-port0", "/home/op/fw/\xe6\x96\x87 v2.zpr",
@@ -44,25 +36,6 @@ TEST(RememberedWindow, AFrameThatCannotBeReadIsNoPlace) {
         store.values = {{"frame", frame}, {"maximized", "true"}};
         EXPECT_EQ(LoadRememberedWindow(store).place, std::nullopt) << frame;
     }
-}
-
-TEST(RememberedWindow, TheImageIsLoadedAgainAndSkippedQuietlyWhenGoneOrDamaged) {
-    const testimage::Bytes good =
-        testimage::BuildImage({"VORTA M2", std::nullopt, {{0x08010000, testimage::Filled(300)}}});
-    testimage::Bytes damaged = good;
-    damaged.back() ^= 0x01;
-    const testimage::TempFile goodFile(good), damagedFile(damaged);
-    const std::string gone = goodFile.path() + "-gone";
-
-    RememberedWindow r;
-    EXPECT_EQ(ImageToReload(r), std::nullopt);
-    RememberImage(r, goodFile.path());
-    EXPECT_EQ(ImageToReload(r), goodFile.path());
-    EXPECT_EQ(r.folder, fs::path(goodFile.path()).parent_path().string());
-    r.image = damagedFile.path();
-    EXPECT_EQ(ImageToReload(r), std::nullopt);
-    r.image = gone;
-    EXPECT_EQ(ImageToReload(r), std::nullopt);
 }
 
 TEST(RememberedWindow, TheFileDialogOpensWhereItWasLeftWhileThatExists) {

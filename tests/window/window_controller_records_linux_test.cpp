@@ -36,7 +36,7 @@ TEST(WindowControllerRecords, EachRunTheWindowStartsIsKeptAsItEnded) {
         FakeSerialPort port{&time};
         FakeWindowView view;
         WindowController controller{view, port, clock, &records};
-        controller.Initialise();
+        controller.Start({});
         auto idle = [&] { return view.pumpUntil([&] { return controller.state() == WindowState::Idle && view.idle(); }); };
 
         view.user.chooseFiles({image.path()});

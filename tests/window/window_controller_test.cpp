@@ -32,7 +32,7 @@ struct ControllerRig {
     WindowController controller{view, port, clock};
     std::vector<std::unique_ptr<TempImageFile>> files;
 
-    ControllerRig() { controller.Initialise(); }
+    ControllerRig() { controller.Start({}); }
     ~ControllerRig() {
         clock.hold(false);
         controller.Shutdown();
@@ -187,7 +187,7 @@ TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
         const std::string barBefore = rig.view.barText();
         const int positionBefore = rig.view.barPosition();
         const std::size_t writesBefore = rig.port.writes().size();
-        const std::vector<std::string> runsBefore = rig.view.runs();
+        const int savesBefore = rig.view.framesAsked();
 
         c.fault(rig);
         // The start is still under way while its box is up: the window may
@@ -208,7 +208,8 @@ TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
         EXPECT_TRUE(rig.view.idle());
         EXPECT_FALSE(rig.controller.engine().IsBusy());
         EXPECT_EQ(rig.port.writes().size(), writesBefore);
-        EXPECT_EQ(rig.view.runs(), runsBefore) << "a refused start neither holds the port list nor saves";
+        EXPECT_FALSE(rig.controller.ports().held()) << "a refused start holds no port list";
+        EXPECT_EQ(rig.view.framesAsked(), savesBefore) << "a refused start saves nothing";
         EXPECT_TRUE(rig.controller.MayClose());
     }
 }
@@ -308,6 +309,8 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     ControllerRig rig;
     rig.open(rig.file(ImageOf("PLAIN")));
     const int focusedAtOpen = rig.view.downloadFocused();
+    std::vector<bool> heldUnderBoxes;
+    rig.view.user.onMessage([&](const std::string&) { heldUnderBoxes.push_back(rig.controller.ports().held()); });
     c.end(rig);
     ASSERT_TRUE(rig.idleAgain());
     EXPECT_EQ(rig.controller.engine().CurrentOutcome(), c.outcome);
@@ -320,9 +323,20 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     EXPECT_EQ(rig.view.downloadFocused(), focusedAtOpen + 1);
     // A "STOP?" still open when the download ends goes away with it.
     EXPECT_GE(rig.view.questionsClosed(), 1);
-    // The port list held from the start to the end, the failure's box included.
-    EXPECT_EQ(rig.view.runs(), (std::vector<std::string>{"started COM1", "ended"}));
+    // The port list held from the start to the end, the failure's box
+    // included; what the window remembers saved once, at the start.
+    EXPECT_EQ(heldUnderBoxes, std::vector<bool>(c.messages.size(), true));
+    EXPECT_FALSE(rig.controller.ports().held());
+    EXPECT_EQ(rig.view.framesAsked(), 1);
     EXPECT_TRUE(rig.controller.MayClose());
+    EXPECT_FALSE(rig.port.isOpen());
+    if (c.outcome == Outcome::Cancelled) {
+        // "STOP?" answered Ok: the device gets nothing more.
+        const std::size_t sent = rig.port.writes().size();
+        rig.clock.hold(false);
+        rig.view.pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(rig.port.writes().size(), sent);
+    }
 
     EXPECT_EQ(rig.view.status().rfind(c.status, 0), 0u) << rig.view.status();
     if (!c.reason.empty()) {
@@ -463,7 +477,8 @@ TEST(WindowController, TestSendsWithoutTouchingTheBarOrTheButtons) {
     EXPECT_FALSE(rig.view.enabled(Control::Download));
     EXPECT_EQ(rig.view.downloadFocused(), 0);
     ASSERT_TRUE(rig.view.pumpUntil([&] { return rig.controller.state() == WindowState::Idle; }));
-    EXPECT_EQ(rig.view.runs(), (std::vector<std::string>{"started COM1", "ended"}));
+    EXPECT_FALSE(rig.controller.ports().held());
+    EXPECT_EQ(rig.view.framesAsked(), 1) << "saved at the start";
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ class QPushButton;
 
 namespace tavrin::apptest {
 
+using qt::CtavrinDlg;
+using qt::DialogServices;
+
 struct ImageSection {
     quint32 address = 0;
     QByteArray bytes;

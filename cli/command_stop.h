@@ -4,8 +4,8 @@
 // (the command's thread cancels its work) and the display stops waiting long
 // for output that nobody reads.
 
-#include "cli/console_display.h"
-#include "cli/console_signals.h"
+#include "console/console_display.h"
+#include "console/console_signals.h"
 #include "engine/manual_reset_event.h"
 
 namespace tavrin::cli {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "cli/console_display.h"
+#include "console/console_display.h"
 #include "cli/port_view.h"
 #include "engine/clock.h"
 #include "engine/progress_bar_model.h"

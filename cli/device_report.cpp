@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "cli/output_refusal.h"
+#include "console/output_file.h"
 #include "engine/exit_codes.h"
 #include "device/transcript.h"
 #include "protocol/packets.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_file.h"
 #include "device/device_verdict.h"
 #include "device/expected_firmware.h"
 

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "cli/commands.h"
-#include "cli/console_signals.h"
+#include "console/console_signals.h"
 #include "engine/exit_codes.h"
 #include "cli/history_options.h"
 #include "cli/history_report.h"
@@ -72,7 +72,7 @@ int forward(const HistoryChoice& choice, bool retryRefused) {
 }
 
 int runHistory(HistoryCommandOptions o) {
-    EndOnStopSignals();  // it holds nothing a cancel must close
+    EndOnStopSignals(kExitCancelled);  // it holds nothing a cancel must close
     const HistoryChoice choice = ChooseHistory(o.where);
     if (choice.file.empty()) {
         std::cerr << "tavrin-cli: no home folder, and no --history file\n";

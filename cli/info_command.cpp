@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/console_signals.h"
+#include "console/console_signals.h"
 #include "engine/exit_codes.h"
 #include "cli/info_report.h"
 #include "cli/json_text.h"
@@ -21,7 +21,7 @@ void AddInfoCommand(CLI::App& app, int& exitCode) {
     info->add_option("IMAGE", options->image, "Image file (.zpr)")->required();
     info->add_flag("--json", options->json, "One JSON object instead of text");
     info->callback([options, &exitCode] {
-        EndOnStopSignals();  // nothing held that a cancel must close
+        EndOnStopSignals(kExitCancelled);  // nothing held that a cancel must close
         const ImageLoad load = LoadImage(options->image);
         if (options->json) {
             std::cout << JsonText(InfoJson(options->image, load), 2) << "\n";

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/console_display.h"
+#include "console/console_display.h"
 #include "cli/port_view.h"
 #include "engine/clock.h"
 #include "engine/progress_bar_model.h"

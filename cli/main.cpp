@@ -2,16 +2,16 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "cli/console_signals.h"
+#include "console/console_signals.h"
 #include "engine/exit_codes.h"
-#include "cli/terminal.h"
+#include "console/terminal.h"
 #include "tavrin_version.h"
 
 int main(int argc, char** argv) {
     // Before anything else: a signal from here on is a cancel, never a kill.
-    tavrin::cli::TakeStopSignals();
-    tavrin::cli::IgnoreBrokenPipes();
-    tavrin::cli::UseUtf8Console();
+    tavrin::TakeStopSignals();
+    tavrin::IgnoreBrokenPipes();
+    tavrin::UseUtf8Console();
     CLI::App app{"tavrin-cli: write firmware images (.zpr) into devices over a serial line"};
     app.set_version_flag("--version", std::string("tavrin-cli ") + tavrin::kVersion);
     app.require_subcommand(1);
@@ -29,10 +29,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
-        if (tavrin::cli::StopSignalPending()) return tavrin::kExitCancelled;
+        if (tavrin::StopSignalPending()) return tavrin::kExitCancelled;
         return code == 0 ? tavrin::kExitOk : tavrin::kExitUsage;
     }
     // A signal no command took (it came as the work ended) still tells.
-    if (tavrin::cli::StopSignalPending() && exitCode == tavrin::kExitOk) return tavrin::kExitCancelled;
+    if (tavrin::StopSignalPending() && exitCode == tavrin::kExitOk) return tavrin::kExitCancelled;
     return exitCode;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/console_signals.h"
+#include "console/console_signals.h"
 #include "engine/exit_codes.h"
 #include "cli/pack_image.h"
 #include "text/shown_text.h"
@@ -28,7 +28,7 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
         ->required()
         ->take_all();
     pack->callback([options, pack, &exitCode] {
-        EndOnStopSignals();  // a cancel leaves the output as it was (the image goes in by a rename)
+        EndOnStopSignals(kExitCancelled);  // a cancel leaves the output as it was (the image goes in by a rename)
         PackRequest request{options->output, options->product, std::nullopt, {}};
         if (pack->count("--boot") > 0) request.bootPath = options->boot;
         for (const std::string& argument : options->sections) {

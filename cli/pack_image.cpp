@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "cli/output_file.h"
+#include "cli/output_refusal.h"
+#include "console/output_file.h"
 #include "image/image_writer.h"
 
 namespace tavrin::cli {

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "cli/console_signals.h"
+#include "console/console_signals.h"
 #include "engine/exit_codes.h"
 #include "cli/json_text.h"
 #include "cli/ports_report.h"
@@ -14,7 +14,7 @@ void AddPortsCommand(CLI::App& app, int& exitCode) {
     auto json = std::make_shared<bool>(false);
     command->add_flag("--json", *json, "Print the list as JSON");
     command->callback([json, &exitCode] {
-        EndOnStopSignals();  // nothing held that a cancel must close
+        EndOnStopSignals(kExitCancelled);  // nothing held that a cancel must close
         const std::vector<PortInfo> ports = ListPorts();
         if (*json) {
             std::cout << JsonText(PortsJson(ports), 2) << '\n';

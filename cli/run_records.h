@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_display.h"
+#include "console/console_display.h"
 #include "cli/history_options.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"

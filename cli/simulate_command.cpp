@@ -6,10 +6,10 @@
 
 #include "cli/command_stop.h"
 #include "cli/commands.h"
-#include "cli/console_display.h"
+#include "console/console_display.h"
 #include "cli/device_report.h"
 #include "engine/exit_codes.h"
-#include "cli/output_sink.h"
+#include "console/output_sink.h"
 #include "device/expected_firmware.h"
 #include "device/virtual_device.h"
 #include "engine/manual_reset_event.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "one_port_command.h"
-#include "cli/console_display.h"
+#include "console/console_display.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
 #include "support/fake_serial_port.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "one_port_command.h"
-#include "cli/console_display.h"
+#include "console/console_display.h"
 #include "cli/json_event_window.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"

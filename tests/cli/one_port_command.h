@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/console_display.h"
+#include "console/console_display.h"
 #include "cli/port_view.h"
 #include "engine/download_engine.h"
 #include "engine/download_plan.h"
@@ -24,7 +24,7 @@ struct OnePortCommand {
     TickingClock clock{time, cli::kRefreshPeriod};  // the command's refreshes
     FakeSerialPort port{&time};
     std::ostringstream out, errors;
-    cli::ConsoleDisplay display{out, false, 1, errors};
+    ConsoleDisplay display{out, false, 1, errors};
 };
 
 inline DownloadPlan CheckImageFor(cli::PortView& view, DownloadEngine& engine, TickingClock& clock,

@@ -3,10 +3,10 @@
 #include <pthread.h>
 #include <thread>
 
-#include "cli/console_signals.h"
-#include "cli/stop_signal_dispatch.h"
+#include "console/console_signals.h"
+#include "console/stop_signal_dispatch.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 
 void IgnoreBrokenPipes() {
     struct sigaction ignore {};
@@ -32,4 +32,4 @@ void HoldStopSignals() {
 // A process ends on its own after its work here.
 void MarkStopWork(bool) {}
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -15,13 +15,14 @@
 // - while a StopSignals lives: it calls that one's `onStop`, once, on a
 //   thread of the signals' own (never on one that writes output);
 // - after a command has called EndOnStopSignals: the process ends at once
-//   with the cancel's exit code (commands that hold nothing to close);
+//   with the exit code it named, the cancel's (commands that hold nothing
+//   to close);
 // - after the last StopSignals: it is dropped, the work being done.
 
 #include <atomic>
 #include <functional>
 
-namespace tavrin::cli {
+namespace tavrin {
 
 // A reader that went away (`| head -1`) must not kill a download midway:
 // with SIGPIPE ignored a write to it just fails. Call first thing in main,
@@ -34,8 +35,9 @@ void IgnoreBrokenPipes();
 void TakeStopSignals();
 
 // For a command that holds no port and no output half-made: a stop signal,
-// earlier or later, ends the process at once with the cancel's exit code.
-void EndOnStopSignals();
+// earlier or later, ends the process at once with `exitCode` (the command's
+// code for a cancel).
+void EndOnStopSignals(int exitCode);
 
 // True when a stop signal came before any command took it, and no command
 // has: the program should end as cancelled.
@@ -60,4 +62,4 @@ private:
     std::atomic<bool> received_{false};
 };
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -3,7 +3,7 @@
 // Where a stop signal goes, whatever the platform delivered it by: the part
 // of the signals that is the same on every system (see console_signals.h).
 
-namespace tavrin::cli {
+namespace tavrin {
 
 // Takes one stop signal. True when a running command's StopSignals was told;
 // false when it was kept for later or dropped.
@@ -16,4 +16,4 @@ void HoldStopSignals();
 // closing Windows console holds the process until it has ended.
 void MarkStopWork(bool running);
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

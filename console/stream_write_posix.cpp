@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "cli/stream_write.h"
+#include "console/stream_write.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 
 long WriteSomeOf(OutputStream stream, std::string_view text) {
     const int fd = stream == OutputStream::Out ? STDOUT_FILENO : STDERR_FILENO;
@@ -16,4 +16,4 @@ long WriteSomeOf(OutputStream stream, std::string_view text) {
     }
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -2,7 +2,7 @@
 #pragma once
 // The terminal the command line writes to.
 
-namespace tavrin::cli {
+namespace tavrin {
 
 // Whether standard output is a terminal that takes the escape sequences the
 // progress lines are redrawn with in place; elsewhere they are printed one
@@ -15,4 +15,4 @@ bool StdoutIsTerminal();
 // code page; elsewhere there is nothing to do.
 void UseUtf8Console();
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/terminal.h"
+#include "console/terminal.h"
 
 #include <unistd.h>
 
-namespace tavrin::cli {
+namespace tavrin {
 
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void UseUtf8Console() {}
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-namespace tavrin::cli {
+namespace tavrin {
 
 BOOL WINAPI ConsoleControlHandler(DWORD event);
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The file `pack` writes: a temporary file beside the output, renamed over it
-// only once it is complete and on disk, so the output is never half-written.
+// Files the program writes: a temporary file beside the output, renamed over
+// it only once it is complete and on disk, so the output is never
+// half-written; and a file that grows while it is read.
 
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
-namespace tavrin::cli {
+namespace tavrin {
 
 // Why `output` must not be replaced, or nullopt when it may. The rename would
-// put the image in place of whatever `output` is: a device node or FIFO (as
-// root, -o /dev/null would replace /dev/null), a symlink (the file it points
-// to being left alone while the link goes), or one of the inputs. Only a
-// missing output or a regular file of its own may be replaced.
-std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs);
+// put the file in place of whatever `output` is: a device node or FIFO (as
+// root, -o /dev/null would replace /dev/null) or a symlink (the file it
+// points to being left alone while the link goes). Only a missing output or
+// a regular file may be replaced.
+std::optional<std::string> OutputRefusal(const std::string& output);
 
 // A file that is read while it grows (a transcript a user follows with
 // `tail -f`), so it cannot be renamed into place at the end: it is opened
@@ -51,4 +51,4 @@ private:
     std::string output_;
 };
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
-#include "cli/console_signals.h"
-#include "cli/console_signals_windows.h"
-#include "cli/stop_signal_dispatch.h"
+#include "console/console_signals.h"
+#include "console/console_signals_windows.h"
+#include "console/stop_signal_dispatch.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 namespace {
 
 // Set while no command's work runs: the work a signal stopped has finished.
@@ -40,4 +40,4 @@ void MarkStopWork(bool running) {
     }
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -3,9 +3,9 @@
 
 #include <climits>
 
-#include "cli/stream_write.h"
+#include "console/stream_write.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 
 // The C runtime's descriptors: in text mode they end lines as a Windows
 // program's output does (CR LF in a file or a pipe).
@@ -14,4 +14,4 @@ long WriteSomeOf(OutputStream stream, std::string_view text) {
     return ::_write(stream == OutputStream::Out ? 1 : 2, text.data(), chunk);
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string_view>
 
-namespace tavrin::cli {
+namespace tavrin {
 
 enum class OutputStream { Out, Err };
 
@@ -40,4 +40,4 @@ private:
     std::ostream& errors_;
 };
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -15,17 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/console_display.h"
-#include "cli/output_sink.h"
+#include "console/console_display.h"
+#include "console/output_sink.h"
 
 namespace tavrin::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using cli::OutputStream;
 
 // stdout's reader stalls at the first write until released; stderr's reads.
-class StalledReader final : public cli::OutputSink {
+class StalledReader final : public OutputSink {
 public:
     bool write(OutputStream stream, std::string_view text) override {
         std::unique_lock lock(mutex_);
@@ -71,17 +70,17 @@ TEST(ConsoleDisplayQueue, AStalledReaderKeepsTheLatestProgressAndEveryOtherLine)
     struct Case {
         const char* name;
         // Progress of port `port` at step `step`, as the kind of output sends it.
-        std::function<void(cli::ConsoleDisplay&, int port, int step)> progress;
+        std::function<void(ConsoleDisplay&, int port, int step)> progress;
         std::function<std::string(int port, int step)> progressLine;
     };
     const std::vector<Case> cases = {
         {"JSON events",
-         [](cli::ConsoleDisplay& d, int port, int step) {
+         [](ConsoleDisplay& d, int port, int step) {
              d.latestLine("port " + std::to_string(port), "progress " + std::to_string(port) + " " + std::to_string(step));
          },
          [](int port, int step) { return "progress " + std::to_string(port) + " " + std::to_string(step); }},
         {"plain progress lines, one at every change of tenths",
-         [](cli::ConsoleDisplay& d, int port, int step) {
+         [](ConsoleDisplay& d, int port, int step) {
              d.progress(std::size_t(port), "progress " + std::to_string(port) + " " + std::to_string(step), step);
          },
          [](int port, int step) { return "progress " + std::to_string(port) + " " + std::to_string(step); }},
@@ -90,7 +89,7 @@ TEST(ConsoleDisplayQueue, AStalledReaderKeepsTheLatestProgressAndEveryOtherLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto reader = std::make_shared<StalledReader>();
-        cli::ConsoleDisplay display(reader, false);
+        ConsoleDisplay display(reader, false);
         display.line("first");
         ASSERT_TRUE(reader->waitUntil([&] { return reader->stalled(); }));
 
@@ -131,7 +130,7 @@ TEST(ConsoleDisplayQueue, AStalledReaderKeepsTheLatestProgressAndEveryOtherLine)
         EXPECT_EQ(lastStep[0], kSteps - 1);
         EXPECT_EQ(lastStep[1], kSteps - 1);
         // Kept in a bounded queue: older progress gave way to the latest.
-        EXPECT_LE(progressLines, cli::kQueuedLinesBeforeCoalescing + 2);
+        EXPECT_LE(progressLines, kQueuedLinesBeforeCoalescing + 2);
     }
 }
 

@@ -12,10 +12,10 @@
 #include <future>
 #include <memory>
 
-#include "cli/console_signals.h"
-#include "cli/console_signals_windows.h"
+#include "console/console_signals.h"
+#include "console/console_signals_windows.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 namespace {
 
 using std::chrono::milliseconds;
@@ -74,4 +74,4 @@ TEST(ConsoleControlEvents, WithNothingRunningEveryEventIsDropped) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "cli/console_signals.h"
+#include "console/console_signals.h"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/exit_codes.h"
-#include "cli/stop_signal_dispatch.h"
+#include "console/stop_signal_dispatch.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 namespace {
 
 enum class Phase {
@@ -22,9 +21,10 @@ Phase gPhase = Phase::Waiting;
 bool gPending = false;
 StopSignals* gActive = nullptr;
 std::once_flag gHeld;
+int gEndCode = 0;  // EndAtOnce: the code the process ends with
 
 // The signal means "stop now", and nothing is left to close.
-[[noreturn]] void endCancelled() { std::_Exit(kExitCancelled); }
+[[noreturn]] void endCancelled() { std::_Exit(gEndCode); }
 
 }  // namespace
 
@@ -41,9 +41,10 @@ bool DeliverStopSignal() {
 
 void TakeStopSignals() { std::call_once(gHeld, HoldStopSignals); }
 
-void EndOnStopSignals() {
+void EndOnStopSignals(int exitCode) {
     TakeStopSignals();
     std::lock_guard lock(gMutex);
+    gEndCode = exitCode;
     if (gPending) endCancelled();
     gPhase = Phase::EndAtOnce;
 }
@@ -73,4 +74,4 @@ StopSignals::~StopSignals() {
     MarkStopWork(false);
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -33,9 +33,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli/output_sink.h"
+#include "console/output_sink.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 
 // Lines a writer may have waiting before progress is kept as each port's
 // latest only: more than a whole download's worth while the reader keeps up
@@ -122,4 +122,4 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-#include "cli/output_sink.h"
+#include "console/output_sink.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 
 // The bytes of `text` taken (at least one), or 0 or less when the stream failed.
 long WriteSomeOf(OutputStream stream, std::string_view text);
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/console_display.h"
+#include "console/console_display.h"
 
 #include <algorithm>
 
-namespace tavrin::cli {
+namespace tavrin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -166,4 +166,4 @@ void ConsoleDisplay::close() {
     }
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

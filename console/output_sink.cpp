@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "cli/output_sink.h"
+#include "console/output_sink.h"
 
-#include "cli/stream_write.h"
+#include "console/stream_write.h"
 
-namespace tavrin::cli {
+namespace tavrin {
 namespace {
 
 class DescriptorOutput final : public OutputSink {
@@ -22,4 +22,4 @@ public:
 
 std::shared_ptr<OutputSink> ProcessOutput() { return std::make_shared<DescriptorOutput>(); }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

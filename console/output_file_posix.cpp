@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/output_file.h"
+#include "console/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,17 +9,12 @@
 #include <cstring>
 #include <filesystem>
 
-namespace tavrin::cli {
+namespace tavrin {
 
-std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
+std::optional<std::string> OutputRefusal(const std::string& output) {
     struct stat out {};
     if (::lstat(output.c_str(), &out) != 0) return std::nullopt;  // missing, or Create says why it cannot be written
     if (!S_ISREG(out.st_mode)) return output + " exists and is not a regular file; it is not replaced";
-    for (const std::string& input : inputs) {
-        struct stat in {};
-        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-            return output + " is the input " + input + "; write the image somewhere else";
-    }
     return std::nullopt;
 }
 
@@ -90,4 +85,4 @@ bool OutputFile::commit(std::string& error) {
     return true;
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "cli/terminal.h"
+#include "console/terminal.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
-namespace tavrin::cli {
+namespace tavrin {
 namespace {
 
 UINT gOriginalCodePage = 0;
@@ -33,4 +33,4 @@ void UseUtf8Console() {
     std::atexit(RestoreCodePage);
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

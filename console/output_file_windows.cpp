@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/output_file.h"
+#include "console/output_file.h"
 
 #include <windows.h>
 
@@ -10,9 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "image/regular_file.h"
-
-namespace tavrin::cli {
+namespace tavrin {
 namespace {
 
 std::string SystemText(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
@@ -39,7 +37,7 @@ std::FILE* StreamOwning(HANDLE file) {
 
 }  // namespace
 
-std::optional<std::string> OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
+std::optional<std::string> OutputRefusal(const std::string& output) {
     // The name itself, not what a link leads to.
     const HANDLE file = ::CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -48,12 +46,6 @@ std::optional<std::string> OutputRefusal(const std::string& output, const std::v
     const bool regular = IsRegularFile(file);
     ::CloseHandle(file);
     if (!regular) return output + " exists and is not a regular file; it is not replaced";
-    const std::optional<FileIdentity> out = IdentifyFile(output);
-    for (const std::string& input : inputs) {
-        const std::optional<FileIdentity> in = IdentifyFile(input);
-        if (out && in && in->device == out->device && in->inode == out->inode)
-            return output + " is the input " + input + "; write the image somewhere else";
-    }
     return std::nullopt;
 }
 
@@ -133,4 +125,4 @@ bool OutputFile::commit(std::string& error) {
     return true;
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin

@@ -15,6 +15,7 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
+#include "run/run_records.h"
 #include "window/port_choices.h"
 #include "window/settings_store.h"
 #include "window/window_controller.h"
@@ -153,7 +154,7 @@ private:
     std::unique_ptr<WindowMemory> m_pMemory;
 
     // Before the controller, which reports to them until it goes.
-    std::unique_ptr<WindowRecords> m_pRecords;
+    std::unique_ptr<RunRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 

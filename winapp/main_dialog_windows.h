@@ -19,6 +19,7 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
+#include "run/run_records.h"
 #include "window/port_choices.h"
 #include "window/settings_store.h"
 #include "window/taskbar_mirror.h"
@@ -163,7 +164,7 @@ private:
     PortChoices m_ports{DevicePathExists};
     std::unique_ptr<WindowMemory> m_pMemory;
     // Before the controller, which reports to them until it goes.
-    std::unique_ptr<WindowRecords> m_pRecords;
+    std::unique_ptr<RunRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 

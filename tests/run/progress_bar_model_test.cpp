@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The bar both windows and the command line show, sampled in virtual time
-// every 100 ms through whole downloads of each path: one bar from empty to
-// full, never going back, full only at the end, its percent and its time
-// left telling the same story.
+// The bar both windows and the command line show, as a run session reports
+// it, sampled in virtual time every 100 ms (the front end's refresh) through
+// whole downloads of each path: one bar from empty to full, never going
+// back, full only at the end, its percent and its time left telling the same
+// story, all from what the engine pushed.
 
-#include "engine/progress_bar_model.h"
+#include "run/progress_bar_model.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "engine/download_engine.h"
 #include "engine/download_plan.h"
-#include "engine/time_left.h"
+#include "run/run_session.h"
+#include "run/time_left.h"
 #include "support/fake_serial_port.h"
 #include "support/test_image.h"
 #include "support/ticking_clock.h"
@@ -26,23 +28,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The engine's reports go to the bar as the window's controller passes them on.
-class BarWindow final : public WindowOperations {
-public:
-    explicit BarWindow(ProgressBarModel& bar) : bar_(bar) {}
-    void statusText(const std::string&) override {}
-    void progress(const ProgressReport& report) override {
-        bar_.setRange(report.total);
-        bar_.setPosition(report.sent);
-    }
-    void ended(const RunEnd&) override {}
-
-private:
-    ProgressBarModel& bar_;
-};
-
 struct Sample {
     double elapsed;
+    RunProgress progress;
     int position;
     std::string text;
     int percent;
@@ -57,46 +45,53 @@ bool ParseText(const std::string& text, int& percent, int& secondsLeft) {
     return true;
 }
 
+constexpr int kRange = 1000;
+
+// Every progress report, with the time it came at.
+class ProgressLog final : public RunObserver {
+public:
+    explicit ProgressLog(Clock& clock) : clock_(clock) {}
+    void started(const RunStart&) override { began_ = clock_.now(); }
+    void statusText(const std::string&) override {}
+    void progress(const RunProgress& p) override {
+        std::lock_guard lock(mutex_);
+        samples_.push_back({std::chrono::duration<double>(clock_.now() - began_).count(), p, p.barPosition(kRange),
+                            p.text(), p.percent(), p.secondsLeft.value_or(0)});
+    }
+    void ended(const RunEnd&) override {}
+    std::vector<Sample> samples() const {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+private:
+    Clock& clock_;
+    Clock::TimePoint began_{};
+    mutable std::mutex mutex_;
+    std::vector<Sample> samples_;
+};
+
 struct BarRig {
     VirtualClock time;
     TickingClock clock{time, 100ms};
-    ProgressBarModel bar{clock};
-    BarWindow window{bar};
+    ProgressLog log{clock};
     FakeSerialPort port{&time};
-    DownloadEngine engine{window, port, clock};
     TempImageFile image;
+    RunSession session{log, port, clock};
     DownloadPlan plan;
-    std::vector<Sample> samples;
 
     explicit BarRig(const TestImageSpec& layout) : image(BuildTestImage(layout)) {
-        engine.Initialise();
-        const ImageLoad load = engine.LoadImageFile(image.path());
+        const ImageLoad load = session.OpenImage(image.path());
         EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
-        plan = PlanDownload(load.header, load.familyMatch);
-        clock.onTick = [this] { sample(); };
+        plan = session.plan();
+        // The front end's timer, on the worker's thread: a window asks on one thread.
+        clock.onTick = [this] { session.Refresh(); };
     }
 
-    void sample() {
-        const double elapsed = std::chrono::duration<double>(clock.now() - started).count();
-        const int percent = bar.percent();
-        samples.push_back({elapsed, bar.barPosition(), bar.text(), percent, bar.secondsLeft()});
-    }
-
-    // The controller's order: the bar starts over, then the download.
     RunEnd Run() {
-        started = clock.now();
-        bar.beginStart(plan);
-        bar.follow(plan, engine);
-        // Sampled here before the worker runs: from then on only its clock
-        // ticks sample, on its thread, as a window samples on one thread.
-        sample();
-        EXPECT_TRUE(engine.StartDownload("COM3").started);
-        RunEnd end = engine.WaitUntilIdle();
-        sample();  // the last moment before the window hears of the end
-        return end;
+        EXPECT_TRUE(session.StartDownload("COM3", "COM3").started);
+        return session.Wait();
     }
-
-    Clock::TimePoint started{};
 };
 
 struct PathCase {
@@ -112,20 +107,26 @@ TEST_P(OneBarPerDownload, RisesWithTimeNeverGoesBackAndFillsOnlyWhenComplete) {
     ASSERT_EQ(rig.plan.sequence, GetParam().sequence);
     ASSERT_EQ(rig.Run().outcome, Outcome::Complete);
     const double estimate = rig.plan.estimatedSeconds;
-    ASSERT_GT(rig.samples.size(), std::size_t(estimate * 10) - 10) << "sampled through the whole run";
+    std::vector<Sample> samples = rig.log.samples();
+    ASSERT_GT(samples.size(), std::size_t(estimate * 10) - 10) << "sampled through the whole run";
+    const Sample last = samples.back();
+    samples.pop_back();
 
     const Sample* before = nullptr;
-    for (const Sample& s : rig.samples) {
+    for (const Sample& s : samples) {
         SCOPED_TRACE(::testing::Message() << s.elapsed << " s: " << s.text << ", position " << s.position);
+        EXPECT_NE(s.progress.cause, ProgressCause::End);
         int textPercent = 0, textLeft = 0;
         ASSERT_TRUE(ParseText(s.text, textPercent, textLeft));
         EXPECT_EQ(textPercent, s.percent);
         EXPECT_LT(s.percent, 100);
-        EXPECT_LT(s.position, rig.bar.barRange());
+        EXPECT_LT(s.position, kRange);
         if (before) {
             EXPECT_GE(s.position, before->position);
             EXPECT_GE(s.percent, before->percent);
+            EXPECT_GE(s.progress.imageSent, before->progress.imageSent);
         }
+        EXPECT_LE(s.progress.imageSent, s.progress.imageTotal);
         // The percent is the share of the estimate behind, read from the
         // time left the text shows...
         EXPECT_EQ(s.percent, std::min(99, int(std::floor((estimate - s.left) / estimate * 100))));
@@ -135,12 +136,14 @@ TEST_P(OneBarPerDownload, RisesWithTimeNeverGoesBackAndFillsOnlyWhenComplete) {
         EXPECT_NEAR(s.elapsed + s.left, estimate, 0.2);
         before = &s;
     }
-    EXPECT_GE(rig.samples.back().percent, 98) << "the estimate is the whole run";
+    EXPECT_GE(samples.back().percent, 98) << "the estimate is the whole run";
 
-    rig.bar.end(true);
-    EXPECT_EQ(rig.bar.text(), "100%");
-    EXPECT_EQ(rig.bar.barPosition(), rig.bar.barRange());
-    EXPECT_EQ(rig.bar.percent(), 100);
+    // The last report, before the end: full, without the time left.
+    EXPECT_EQ(last.progress.cause, ProgressCause::End);
+    EXPECT_EQ(last.text, "100%");
+    EXPECT_EQ(last.position, kRange);
+    EXPECT_EQ(last.progress.imageSent, last.progress.imageTotal);
+    EXPECT_EQ(last.progress.imageTotal, std::uint64_t(rig.plan.bootLength) + rig.plan.dataBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,25 +156,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that ends otherwise leaves the bar where it stopped, without the time
-// left; the next start empties it.
+// left; the next start empties it, whatever the last run's waits were.
 TEST(OneBar, ACancelledRunStopsWhereItWasAndTheNextStartsEmpty) {
     BarRig rig({"PLAIN", std::nullopt, {{0x08010000, Pattern(2500)}}});
-    rig.clock.onTick = [&rig] {
-        rig.sample();
-        if (rig.samples.size() == 150) rig.engine.Cancel();
+    int ticks = 0;
+    rig.clock.onTick = [&] {
+        rig.session.Refresh();
+        if (++ticks == 150) rig.session.Cancel();
     };
     ASSERT_EQ(rig.Run().outcome, Outcome::Cancelled);
-    const int stopped = rig.bar.percent();
-    EXPECT_GT(stopped, 0);
-    rig.bar.end(false);
+    const std::vector<Sample> first = rig.log.samples();
+    ASSERT_GE(first.size(), 2u);
+    const Sample& stopped = first.back();
+    const Sample& before = first[first.size() - 2];
+    EXPECT_EQ(stopped.progress.cause, ProgressCause::End);
+    EXPECT_GT(stopped.percent, 0);
+    EXPECT_GE(stopped.position, before.position);
+    EXPECT_LT(stopped.position, kRange);
+    EXPECT_EQ(stopped.text, std::to_string(stopped.percent) + "%");
+    // Nothing more once the run has ended.
     rig.time.advance(10s);
-    EXPECT_EQ(rig.bar.percent(), stopped);
-    EXPECT_EQ(rig.bar.text(), std::to_string(stopped) + "%");
-    EXPECT_LT(rig.bar.barPosition(), rig.bar.barRange());
+    EXPECT_FALSE(rig.session.Refresh());
 
-    rig.bar.beginStart(rig.plan);
-    EXPECT_EQ(rig.bar.barPosition(), 0);
-    EXPECT_EQ(rig.bar.text(), "0%  " + MinutesAndSeconds(rig.plan.estimatedSeconds) + " left");
+    rig.clock.onTick = [&] { rig.session.Refresh(); };
+    ASSERT_EQ(rig.Run().outcome, Outcome::Complete);
+    const Sample next = rig.log.samples().at(first.size());
+    EXPECT_EQ(next.position, 0);
+    EXPECT_EQ(next.text.rfind("0%  ", 0), 0u) << next.text;
+    EXPECT_NEAR(next.left, rig.plan.estimatedSeconds - next.elapsed, 0.2);
 }
 
 }  // namespace

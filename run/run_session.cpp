@@ -30,6 +30,8 @@ ImageLoad RunSession::OpenImage(const std::string& path) {
 
 ImageLoad RunSession::UseCheckedImage(const std::string& path, const ImageLoad& load) {
     const ImageLoad used = engine_.UseCheckedImage(path, load);
+    // Refused while a run is under way: the image in use stays.
+    if (engine_.IsBusy()) return used;
     imagePath_ = path;
     load_ = used;
     plan_ = PlanDownload(used.header, used.familyMatch);

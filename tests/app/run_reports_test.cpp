@@ -17,7 +17,7 @@
 using namespace tavrin;
 using namespace tavrin::apptest;
 
-class WindowOperationsTest : public QObject {
+class RunReportsTest : public QObject {
     Q_OBJECT
 private slots:
     void reportsFromAWorkerNeverWaitAndLandInOrder();
@@ -25,7 +25,7 @@ private slots:
     void aPhasesBytesNeverFillTheBar();
 };
 
-void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
+void RunReportsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
     FakeRig rig;
     const Controls c = rig.controls();
     RunObserver& window = rig.window->controller();
@@ -53,7 +53,7 @@ void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
     QCOMPARE(c.progress->value(), 0);
 }
 
-void WindowOperationsTest::aPhasesBytesNeverFillTheBar_data() {
+void RunReportsTest::aPhasesBytesNeverFillTheBar_data() {
     QTest::addColumn<quint32>("high");
     QTest::addColumn<quint32>("position");
     // A boot phase's last block, or any phase's, is not the end of the run.
@@ -64,7 +64,7 @@ void WindowOperationsTest::aPhasesBytesNeverFillTheBar_data() {
     QTest::newRow("empty range") << quint32(0) << quint32(0);
 }
 
-void WindowOperationsTest::aPhasesBytesNeverFillTheBar() {
+void RunReportsTest::aPhasesBytesNeverFillTheBar() {
     QFETCH(quint32, high);
     QFETCH(quint32, position);
     FakeRig rig;
@@ -85,5 +85,5 @@ void WindowOperationsTest::aPhasesBytesNeverFillTheBar() {
     QVERIFY(!bar->text().startsWith(QStringLiteral("100%")));
 }
 
-QTEST_MAIN(WindowOperationsTest)
-#include "window_operations_test.moc"
+QTEST_MAIN(RunReportsTest)
+#include "run_reports_test.moc"

@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"VORTA M1", Pattern(3000), {{0x08010000, Pattern(2500)}, {0x20000000, Pattern(3)}}},
                     0,
                     Outcome::Complete},
-        SameRunCase{"write_fails_in_the_blocks", {"PLAIN", std::nullopt, {{0x08010000, Pattern(2500)}}}, 6,
+        SameRunCase{"write_fails_in_the_blocks", {"PLAIN", std::nullopt, {{0x08010000, Pattern(2500)}}}, 7,
                     Outcome::WriteFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -97,7 +97,7 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
     if (m_services.keepRecords) {
         // Called on the records' own thread: the warning reaches the status
         // line's tooltip on the window's.
-        m_pRecords = std::make_unique<WindowRecords>(kVersion, [this](const std::string& warning) {
+        m_pRecords = MakeWindowRecords(kVersion, [this](const std::string& warning) {
             QMetaObject::invokeMethod(
                 this,
                 [this, warning] {

@@ -15,6 +15,7 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
+#include "run/run_records.h"
 #include "window/settings_store.h"
 #include "window/window_controller.h"
 #include "window/window_view.h"
@@ -147,7 +148,7 @@ private:
     std::unique_ptr<PortWatch> m_pPortWatch;
 
     // Before the controller, which reports to them until it goes.
-    std::unique_ptr<WindowRecords> m_pRecords;
+    std::unique_ptr<RunRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 

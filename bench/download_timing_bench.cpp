@@ -49,18 +49,19 @@
 #include "history/history_keeper.h"
 #include "history/history_store.h"
 #include "history/record_identity.h"
-#include "history/run_start.h"
 #include "protocol/download_states.h"
+#include "run/start_record.h"
 #include "image/image_writer.h"
 #include "serial/system_serial_port.h"
 
 namespace tavrin {
 namespace {
 
-class SilentWindow final : public WindowOperations {
+class SilentWindow final : public EngineReports {
 public:
     void statusText(const std::string&) override {}
     void progress(const ProgressReport&) override {}
+    void waiting(const WorkerWait&) override {}
     void ended(const RunEnd&) override {}
 };
 
@@ -256,7 +257,8 @@ void RealTimeDownloadOnPty(benchmark::State& state) {
             std::string recordId;
             if (withRecord) {
                 keeper.emplace(history::KeeperSettings{kHistoryFile, withOutbox ? server : "", nullptr});
-                history::RunRecord record = history::StartRecord({"download", "cli", "bench", "", ""}, "pty", path, image, nullptr, nullptr);
+                history::RunRecord record = StartRecord({.frontEnd = "cli", .station = "bench", .toolVersion = "", .tag = ""}, "download", "pty", path,
+                                                            image, nullptr, nullptr);
                 recordId = record.id;
                 keeper->Begin(std::move(record));
             }

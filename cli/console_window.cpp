@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "engine/exit_codes.h"
-#include "engine/time_left.h"
+#include "run/progress_bar_model.h"
+#include "run/time_left.h"
 #include "text/shown_text.h"
 
 namespace tavrin::cli {
@@ -16,16 +17,12 @@ ConsoleWindow::ConsoleWindow(ConsoleDisplay& display, Clock& clock, std::size_t 
       display_(display),
       clock_(clock),
       index_(index),
-      label_(std::move(label)),
-      bar_(clock) {}
+      label_(std::move(label)) {}
 
-void ConsoleWindow::imageChecked(const std::string&, const ImageLoad& load, const DownloadPlan& plan,
-                                 const DownloadEngine& engine) {
+void ConsoleWindow::imageChecked(const std::string&, const ImageLoad& load, const DownloadPlan&) {
     // A refused image is said once for every port, by the command.
     if (load.status != LoadStatus::Loaded) return;
     std::lock_guard lock(mutex_);
-    bar_.beginStart(plan);
-    bar_.follow(plan, engine);
     started_ = clock_.now();
     progressShown_ = true;  // elapsed time from the start, before any byte counts
 }
@@ -39,29 +36,29 @@ void ConsoleWindow::statusText(const std::string& text) {
     display_.line(labelled(text));
 }
 
-void ConsoleWindow::progress(const ProgressReport& report) {
+void ConsoleWindow::progress(const RunProgress& progress) {
     std::lock_guard lock(mutex_);
-    bar_.report(report);
-    progressShown_ = true;
-    drawProgress();
+    switch (progress.cause) {
+        case ProgressCause::Bytes: progressShown_ = true; break;
+        // The percent moves with time: off a terminal too, a line at each tenth.
+        case ProgressCause::Time: break;
+        // Only now may the line say 100 %; a run that ended otherwise stays
+        // where it stopped.
+        case ProgressCause::End:
+            if (progress.fraction < 1) return;
+            break;
+    }
+    if (progressShown_) drawProgress(progress);
 }
 
-void ConsoleWindow::refresh() {
-    std::lock_guard lock(mutex_);
-    // The percent moves with time: off a terminal too, a line at each tenth.
-    if (progressShown_) drawProgress();
-}
-
-void ConsoleWindow::drawProgress() {
+void ConsoleWindow::drawProgress(const RunProgress& progress) {
     const Clock::TimePoint now = clock_.now();
     const double elapsed = std::chrono::duration<double>(now - started_).count();
-    const int percent = bar_.percent();  // first: it brings the time left up to now
-    const std::uint32_t total = bar_.phaseTotal();
-    const std::uint32_t sent = std::min(bar_.phaseSent(), total);
+    const int percent = progress.percent();
     char text[160];
     std::snprintf(text, sizeof text, "%3d%%  %s %u/%u bytes  %s elapsed  %s left", percent,
-                  progressPhaseName(bar_.phase()), sent, total, MinutesAndSeconds(elapsed).c_str(),
-                  MinutesAndSeconds(bar_.secondsLeft()).c_str());
+                  progressPhaseName(progress.phase), progress.phaseSent, progress.phaseTotal,
+                  MinutesAndSeconds(elapsed).c_str(), MinutesAndSeconds(progress.secondsLeft.value_or(0)).c_str());
     display_.progress(index_, labelled(text), percent / 10);
 }
 
@@ -87,11 +84,6 @@ void ConsoleWindow::ended(const RunEnd& end) {
     {
         std::lock_guard lock(mutex_);
         endTold_ = true;
-        // Only now may the line say 100 %; a run that ended otherwise stays
-        // where it stopped.
-        const bool complete = end.outcome == Outcome::Complete;
-        bar_.end(complete);
-        if (complete && progressShown_) drawProgress();
     }
     if (Failed(end)) tell(end);
 }

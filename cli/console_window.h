@@ -14,7 +14,7 @@
 #include "console/console_display.h"
 #include "cli/port_view.h"
 #include "engine/clock.h"
-#include "engine/progress_bar_model.h"
+#include "run/run_observer.h"
 
 namespace tavrin::cli {
 
@@ -24,20 +24,19 @@ public:
     // port's engine's.
     ConsoleWindow(ConsoleDisplay& display, Clock& clock, std::size_t index, std::string label, std::string portName);
 
-    void imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan,
-                      const DownloadEngine& engine) override;
-    // Redraws the progress line on a terminal.
-    void refresh() override;
+    void imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan) override;
     void report(const std::string& text) override;
     void finished(const RunEnd& end) override;
 
     void statusText(const std::string& text) override;
-    void progress(const ProgressReport& report) override;
+    // The progress line, at each block and each refresh; at the end only a
+    // complete download's (the one line at 100 %).
+    void progress(const RunProgress& progress) override;
     // A failure's text and reason, as soon as the run ends.
     void ended(const RunEnd& end) override;
 
 private:
-    void drawProgress();
+    void drawProgress(const RunProgress& progress);
     // A line of this port's on the error stream.
     void message(const std::string& text);
     // The fixed text stays a line of its own, as scripts look for it; the
@@ -50,7 +49,6 @@ private:
     std::size_t index_;
     std::string label_;
     std::mutex mutex_;  // the engine's worker and the command's thread both draw
-    ProgressBarModel bar_;  // the windows' bar: the percent and the time left
     Clock::TimePoint started_{};
     std::string lastStatus_;
     bool progressShown_ = false;

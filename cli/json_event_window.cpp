@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "cli/json_text.h"
-#include "engine/message_texts.h"
-#include "engine/time_left.h"
+#include "run/progress_bar_model.h"
+#include "run/start_record.h"
 #include "text/product_text.h"
 #include "text/shown_text.h"
 
@@ -19,17 +19,12 @@ using json = nlohmann::ordered_json;
 // Milliseconds are plenty, and keep the lines short.
 double seconds(double s) { return std::round(std::max(0.0, s) * 1000) / 1000; }
 
-// What the download sends of the image: the boot section, then every
-// section's bytes. The bar's range (the Size packet's value) counts the
-// section table too, and so never quite fills.
-std::uint64_t imageBytes(const DownloadPlan& plan) { return std::uint64_t(plan.bootLength) + plan.dataBytes; }
-
 json textOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
 
 }  // namespace
 
 JsonEventWindow::JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::string label, std::string portName)
-    : PortView(std::move(portName)), display_(display), clock_(clock), label_(std::move(label)), bar_(clock) {}
+    : PortView(std::move(portName)), display_(display), clock_(clock), label_(std::move(label)) {}
 
 void JsonEventWindow::emit(const char* kind, json fields, bool latestOnly) {
     json event = {{"event", kind}, {"port", label_}};
@@ -44,8 +39,7 @@ void JsonEventWindow::emit(const char* kind, json fields, bool latestOnly) {
     }
 }
 
-void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan,
-                                   const DownloadEngine& engine) {
+void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan) {
     std::lock_guard lock(mutex_);
     const bool loaded = load.status == LoadStatus::Loaded;
     json event = {{"device", portName()}};
@@ -58,43 +52,28 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
                       {"total_bytes", nullptr},
                       {"estimated_seconds", nullptr}});
     if (loaded) {
-        plan_ = plan;
-        engine_ = &engine;
-        bar_.beginStart(plan);
-        bar_.follow(plan, engine);
+        following_ = true;
         event["product"] = DecodedProductText(load.product);  // GB18030 where it is not UTF-8
         event["product_hex"] = HexBytes(load.product);
         event["sequence"] = sequenceName(plan.sequence);
-        event["total_bytes"] = imageBytes(plan);
+        event["total_bytes"] = ImageBytesSent(plan);
         event["estimated_seconds"] = seconds(plan.estimatedSeconds);
     }
     started_ = lastProgress_ = clock_.now();
     emit("start", std::move(event));
 }
 
-void JsonEventWindow::emitProgress(Clock::TimePoint now) {
-    if (!engine_) return;
-    const std::uint64_t total = imageBytes(plan_);
-    const bool pastBoot = plan_.sequence != EntrySequence::Boot || bar_.phase() == ProgressPhase::Main;
-    const std::uint64_t sent = std::min<std::uint64_t>(total, (pastBoot ? plan_.bootLength : 0) + bar_.phaseSent());
+void JsonEventWindow::emitProgress(const RunProgress& progress, Clock::TimePoint now) {
+    if (!following_) return;
     lastProgress_ = now;
-    const int percent = bar_.percent();  // first: it brings the time left up to now
     emit("progress",
-         {{"sent_bytes", sent},
-          {"total_bytes", total},
+         {{"sent_bytes", progress.imageSent},
+          {"total_bytes", progress.imageTotal},
           {"elapsed_seconds", seconds(std::chrono::duration<double>(now - started_).count())},
-          {"remaining_seconds", seconds(bar_.secondsLeft())},
-          {"percent", percent},
-          {"phase", progressPhaseName(bar_.phase())}},
+          {"remaining_seconds", seconds(progress.secondsLeft.value_or(0))},
+          {"percent", progress.percent()},
+          {"phase", progressPhaseName(progress.phase)}},
          true);
-}
-
-void JsonEventWindow::refresh() {
-    std::lock_guard lock(mutex_);
-    // Refreshes come every kRefreshPeriod: the one that would leave more than
-    // kProgressEvery since the last event sends one.
-    const Clock::TimePoint now = clock_.now();
-    if (now - lastProgress_ >= kProgressEvery - kRefreshPeriod) emitProgress(now);
 }
 
 void JsonEventWindow::statusText(const std::string& text) {
@@ -104,25 +83,32 @@ void JsonEventWindow::statusText(const std::string& text) {
     emit("status", {{"text", text}});
 }
 
-void JsonEventWindow::progress(const ProgressReport& report) {
+void JsonEventWindow::progress(const RunProgress& progress) {
     std::lock_guard lock(mutex_);
-    bar_.report(report);
-    emitProgress(clock_.now());
+    const Clock::TimePoint now = clock_.now();
+    switch (progress.cause) {
+        case ProgressCause::Bytes: break;
+        // Refreshes come every kRefreshPeriod: the one that would leave more
+        // than kProgressEvery since the last event sends one.
+        case ProgressCause::Time:
+            if (now - lastProgress_ < kProgressEvery - kRefreshPeriod) return;
+            break;
+        case ProgressCause::End:
+            if (progress.fraction < 1) return;
+            break;
+    }
+    emitProgress(progress, now);
 }
 
 void JsonEventWindow::report(const std::string& text) { display_.message(text); }
 
 void JsonEventWindow::finished(const RunEnd& end) {
     std::lock_guard lock(mutex_);
-    // A complete download's last progress event is its only one at 100 %.
-    const bool complete = end.outcome == Outcome::Complete;
-    bar_.end(complete);
-    if (complete) emitProgress(clock_.now());
     json event = {{"outcome", OutcomeName(end.outcome)}, {"message", end.message}, {"reason", textOrNull(end.reason)}};
     PutHexOfText(event, "reason", end.reason);
     event.update(json{{"reason_code", textOrNull(end.reasonCode)}, {"exit_code", end.exitCode}});
     emit("end", std::move(event));
-    engine_ = nullptr;  // nothing more to follow
+    following_ = false;  // nothing more to follow
 }
 
 }  // namespace tavrin::cli

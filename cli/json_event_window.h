@@ -18,7 +18,7 @@
 #include "console/console_display.h"
 #include "cli/port_view.h"
 #include "engine/clock.h"
-#include "engine/progress_bar_model.h"
+#include "run/run_observer.h"
 
 namespace tavrin::cli {
 
@@ -30,16 +30,17 @@ public:
     // `label` names the port in every event; `clock` is the port's engine's.
     JsonEventWindow(ConsoleDisplay& display, Clock& clock, std::string label, std::string portName);
 
-    void imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan,
-                      const DownloadEngine& engine) override;
-    void refresh() override;
+    void imageChecked(const std::string& image, const ImageLoad& load, const DownloadPlan& plan) override;
     // Human text: on the error stream, out of the events' way.
     void report(const std::string& text) override;
     // The `end` event, once the command has the port's last word.
     void finished(const RunEnd& end) override;
 
     void statusText(const std::string& text) override;
-    void progress(const ProgressReport& report) override;
+    // An event at each block, at a refresh that would leave more than
+    // kProgressEvery without one, and a complete download's last (its only
+    // one at 100 %).
+    void progress(const RunProgress& progress) override;
     // The end event waits for the command's finish (the virtual device's
     // verdict can still change its exit code).
     void ended(const RunEnd&) override {}
@@ -48,21 +49,16 @@ private:
     // The caller holds mutex_. A `latestOnly` event (progress) may be
     // replaced by this port's next one while the reader stalls.
     void emit(const char* kind, nlohmann::ordered_json fields, bool latestOnly = false);
-    void emitProgress(Clock::TimePoint now);
+    void emitProgress(const RunProgress& progress, Clock::TimePoint now);
 
     ConsoleDisplay& display_;
     Clock& clock_;
     std::string label_;
     std::mutex mutex_;  // the engine's worker and the command's thread both emit
-    const DownloadEngine* engine_ = nullptr;  // set while a download is followed
-    DownloadPlan plan_;
+    bool following_ = false;  // a loaded image's download is followed
     Clock::TimePoint started_{};
     Clock::TimePoint lastProgress_{};
     std::string lastStatus_;
-    // The windows' bar: the percent of the whole run and the time left. Its
-    // phase's bytes count the boot section first, then start again for the
-    // sections: the events count both in one total.
-    ProgressBarModel bar_;
 };
 
 }  // namespace tavrin::cli

@@ -5,12 +5,10 @@
 #include "cli/commands.h"
 #include "console/console_display.h"
 #include "cli/console_window.h"
-#include "cli/device_report.h"
 #include "cli/download_targets.h"
 #include "engine/exit_codes.h"
 #include "console/output_sink.h"
-#include "cli/run_records.h"
-#include "engine/download_engine.h"
+#include "cli/port_run.h"
 #include "engine/manual_reset_event.h"
 #include "serial/system_serial_port.h"
 
@@ -27,48 +25,20 @@ int runTest(const TestOptions& o) {
     ConsoleDisplay display(ProcessOutput(), false);
     ManualResetEvent stop;
     const StopSignals signals = StopSignalsFor(stop, display);
-    const std::string& portName = o.port;
     std::string error;
-    std::vector<DownloadTarget> targets = OpenTargets({portName}, error);
+    std::vector<DownloadTarget> targets = OpenTargets({o.port}, error);
     if (targets.empty()) {
         display.message(error);
         return kExitOpenFailed;
     }
     SteadyClock clock;
-    ConsoleWindow window(display, clock, 0, "", targets[0].portName);
-    std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
-    DownloadEngine engine(window, *port, clock);
-    engine.Initialise();
-    RunRecords records(o.history, "test", display);
-    records.begin(targets[0].given, targets[0].portName, "", nullptr, nullptr);
-
+    RunRecords records = CommandRecords(o.history, display);
+    PortRun run(RunKind::Test, std::make_unique<ConsoleWindow>(display, clock, 0, "", targets[0].portName),
+                CreateSystemSerialPort({.allowSystemConsole = o.allowConsole}), clock, &records);
     // The test code is one short write: a signal before it keeps it from
     // going out, one after it lets it finish.
-    if (stop.isSet()) {
-        window.finished(EndWithoutRun(RunKind::Test, Outcome::Cancelled));
-        records.end(0, EndWithoutRun(RunKind::Test, Outcome::Cancelled));
-        return kExitCancelled;
-    }
-    const StartResult start = engine.StartTest(targets[0].portName);
-    if (!start.started) {
-        window.finished(start.refusal);
-        records.end(0, start.refusal);
-        return start.refusal.exitCode;
-    }
-    RunEnd end = engine.WaitUntilIdle();
-    window.finished(end);
-    int code = end.exitCode;
-    if (targets[0].device) {
-        device::VirtualDevice& dev = *targets[0].device;
-        dev.waitForPackets(1, kGraceAfterEnd);
-        dev.stop();
-        int verdictCode = kExitOk;
-        display.line(VerdictText("virtual device on " + dev.portPath(), dev.verdict(), nullptr, verdictCode));
-        if (code == kExitOk) code = verdictCode;
-    }
-    end.exitCode = code;
-    records.end(0, end);
-    return code;
+    run.Start(targets[0], stop.isSet());
+    return run.Finish(targets[0], "", false).exitCode;
 }
 
 }  // namespace

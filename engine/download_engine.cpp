@@ -4,7 +4,7 @@
 
 namespace tavrin {
 
-DownloadEngine::DownloadEngine(WindowOperations& window, SerialPort& port, Clock& clock)
+DownloadEngine::DownloadEngine(EngineReports& window, SerialPort& port, Clock& clock)
     : window_(window), port_(port), clock_(clock) {}
 
 DownloadEngine::~DownloadEngine() {

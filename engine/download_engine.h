@@ -2,7 +2,7 @@
 #pragma once
 // One downloader: the state record, the port session, the sequencer and the
 // worker, driven by the window (or the command line) through a small API.
-// The engine tells its front end what happens through WindowOperations and
+// The engine tells its front end what happens through EngineReports and
 // never waits for it; it reaches the port only through SerialPort, and time
 // only through Clock.
 
@@ -21,7 +21,7 @@
 #include "engine/download_engine_image_reader.h"
 #include "engine/run_end.h"
 #include "engine/state_record.h"
-#include "engine/window_operations.h"
+#include "engine/engine_reports.h"
 #include "image/block_walk.h"
 #include "image/image_loader.h"
 #include "protocol/download_steps.h"
@@ -30,19 +30,11 @@
 
 namespace tavrin {
 
-// The worker's wait before a step: the state whose step comes next and when
-// the wait began (the end of the previous step's write). Progress displays
-// count the time left from it.
-struct WorkerWait {
-    std::int32_t state = 0;
-    Clock::TimePoint since{};
-};
-
 // Load, start and cancel are meant for one thread (the window's); the worker
 // and the receive watcher are the engine's own.
 class DownloadEngine {
 public:
-    DownloadEngine(WindowOperations& window, SerialPort& port, Clock& clock);
+    DownloadEngine(EngineReports& window, SerialPort& port, Clock& clock);
     // Stops a running download and joins every thread; the worker still
     // reports the run's end (cancelled), so the front end must outlive it.
     ~DownloadEngine();
@@ -76,8 +68,6 @@ public:
     // Blocks until the worker has ended and reported its end, and returns
     // how the last run ended.
     RunEnd WaitUntilIdle();
-    // The worker's current or last wait; nullopt before the first download.
-    std::optional<WorkerWait> CurrentWait() const;
     // Why the last port operation failed (the OS's words).
     std::string LastPortError() const;
 
@@ -163,7 +153,7 @@ private:
     void ProgressRange(ProgressPhase phase, std::uint32_t total);
     void Progress(std::uint32_t position);
 
-    WindowOperations& window_;
+    EngineReports& window_;
     SerialPort& port_;
     Clock& clock_;
     StateRecord record_;
@@ -179,9 +169,6 @@ private:
     // End has been written whole: the device has every byte of the image.
     // Set under portMutex_, so a Cancel sees it or the write has not ended.
     std::atomic<bool> endSent_{false};
-
-    mutable std::mutex waitMutex_;
-    std::optional<WorkerWait> wait_;
 
     // Why the last port operation failed, and its portable cause.
     mutable std::mutex errorMutex_;

@@ -105,12 +105,6 @@ StartResult DownloadEngine::StartDownload(const std::string& port) {
 
     if (std::optional<RunEnd> refusal = OpenFirstSession(RunKind::Download, port, kDownloadOpensAt))
         return StartResult::Refused(std::move(*refusal));
-    {
-        // The last run's wait is over: until this run's worker waits, the
-        // time left is the whole estimate.
-        std::lock_guard lock(waitMutex_);
-        wait_.reset();
-    }
     r.m_nState = FirstStateOf(ChoosePath(r.m_bHasBoot, r.m_bFamilyMatch));
     r.m_nSection = 0;
     r.m_nSentInSection = 0;

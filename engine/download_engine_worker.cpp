@@ -54,10 +54,7 @@ void DownloadEngine::DownloadWorker() {
         // The delay runs from the end of the previous step's write, so the
         // gap on the wire is the protocol's delay and not more.
         const Clock::TimePoint deadline = stepEnd_ + StepDelay(r.m_nState);
-        {
-            std::lock_guard lock(waitMutex_);
-            wait_ = WorkerWait{r.m_nState, stepEnd_};
-        }
+        if (!stopping_) window_.waiting({r.m_nState, stepEnd_, r.m_nSentInSection});
         const Clock::TimePoint now = clock_.now();
         const Clock::Duration delay = deadline > now ? deadline - now : Clock::Duration::zero();
         prepared_.ready = false;
@@ -92,11 +89,6 @@ void DownloadEngine::DownloadWorker() {
         if (ended_) return;
         if (!stepWrote_) stepEnd_ = clock_.now();
     }
-}
-
-std::optional<WorkerWait> DownloadEngine::CurrentWait() const {
-    std::lock_guard lock(waitMutex_);
-    return wait_;
 }
 
 void DownloadEngine::SendTestCode() {

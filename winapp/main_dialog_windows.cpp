@@ -84,7 +84,7 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
     if (m_services.keepRecords) {
         // Called on the records' own thread; the window has no tooltip on
         // its status line, so the warning shows there until a run's status.
-        m_pRecords = std::make_unique<WindowRecords>(kVersion, [this](const std::string& warning) {
+        m_pRecords = MakeWindowRecords(kVersion, [this](const std::string& warning) {
             post([this, warning] { setStatusText(ShownText(warning)); });
         });
     }

@@ -19,6 +19,7 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
+#include "run/run_records.h"
 #include "window/settings_store.h"
 #include "window/taskbar_mirror.h"
 #include "window/window_controller.h"
@@ -159,7 +160,7 @@ private:
     TaskbarMirror m_taskbarMirror;
     std::unique_ptr<TaskbarProgress> m_pTaskbar;
     // Before the controller, which reports to them until it goes.
-    std::unique_ptr<WindowRecords> m_pRecords;
+    std::unique_ptr<RunRecords> m_pRecords;
     std::unique_ptr<WindowController> m_pController;
 };
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "window/window_controller.h"
 
-#include "engine/download_plan.h"
 #include "engine/message_texts.h"
 #include "window/window_texts.h"
 #include "text/product_text.h"
@@ -27,28 +26,24 @@ std::string OutcomeText(const RunEnd& end) {
 
 }  // namespace
 
-WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records,
+WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, RunRecords* records,
                                    std::unique_ptr<SettingsStore> settings,
                                    std::function<bool(const std::string&)> pathExists)
     : view_(view),
       ports_(std::move(pathExists)),
       memory_(std::move(settings)),
-      progress_(clock),
-      records_(records),
-      engine_(std::make_unique<DownloadEngine>(*this, port, clock)) {}
+      session_(std::make_unique<RunSession>(*this, port, clock, records)) {}
 
 WindowController::~WindowController() { Shutdown(); }
 
 void WindowController::Shutdown() {
-    if (!engine_) return;
-    // From here the window's thread sees no engine: reports still in the
-    // window's queue find nothing to do, and the bar's text no longer asks
-    // for the time left.
+    if (!session_) return;
+    // From here the window's thread sees no session: reports still in the
+    // window's queue find nothing to do.
     view_.runCountdown(false);
-    progress_.end(false);
-    std::unique_ptr<DownloadEngine> engine = std::move(engine_);
-    if (engine->IsBusy()) engine->Cancel();
-    engine.reset();  // joins the worker, which waits for nobody
+    std::unique_ptr<RunSession> session = std::move(session_);
+    if (session->IsBusy()) session->Cancel();
+    session.reset();  // joins the worker, which waits for nobody, and ends the run's record
 }
 
 void WindowController::Start(const std::vector<PortInfo>& machinePorts) {
@@ -64,7 +59,6 @@ void WindowController::Start(const std::vector<PortInfo>& machinePorts) {
 
 void WindowController::Initialise() {
     DrawProgress();
-    engine_->Initialise();
     // Never Quit: an Enter at launch would close the window.
     view_.focusControl(imageLoaded_ ? Control::Download : Control::Open);
 }
@@ -74,7 +68,7 @@ void WindowController::ReopenRemembered() {
     if (image.empty()) return;
     // Loaded and checked once: one gone or damaged meanwhile is skipped
     // without a box over a window the operator has not touched yet.
-    ApplyLoad(image, engine_->LoadImageFile(image));
+    ApplyLoad(image, session_->OpenImage(image));
 }
 
 void WindowController::OnBnClickedOpen() {
@@ -91,7 +85,6 @@ bool WindowController::ApplyLoad(const std::string& path, const ImageLoad& load)
     imagePath_ = path;
     product_.assign(load.product.data(), load.product.size());
     imageLoaded_ = true;
-    load_ = load;
     view_.enableControl(Control::Download, true);
     // Both come from outside: a right-to-left override in the product would
     // show the rest of it reversed. A product that is not UTF-8 is read as
@@ -103,7 +96,7 @@ bool WindowController::ApplyLoad(const std::string& path, const ImageLoad& load)
 
 void WindowController::OpenImage(const std::string& path) {
     if (state_ != WindowState::Idle) return;
-    const ImageLoad load = engine_->LoadImageFile(path);
+    const ImageLoad load = session_->OpenImage(path);
     switch (load.status) {
         case LoadStatus::Loaded:
             ApplyLoad(path, load);
@@ -130,12 +123,8 @@ void WindowController::OnBnClickedDownload() {
         ShowRefusal(EndWithoutRun(RunKind::Download, Outcome::OpenFailed, "No port is selected."));
         return;
     }
-    const StateRecord& record = engine_->record();
-    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
-    RecordStart(RunKind::Download, *port);
-    const StartResult start = engine_->StartDownload(*port);
+    const StartResult start = session_->StartDownload(*port, *port);
     if (!start.started) {
-        RecordEnd(start.refusal);
         ShowRefusal(start.refusal);
         return;
     }
@@ -144,10 +133,10 @@ void WindowController::OnBnClickedDownload() {
     runKind_ = RunKind::Download;
     view_.markProgressBar(BarMark::None);
     HoldForRun(*port);
-    progress_.beginStart(plan);
-    progress_.follow(plan, *engine_);
+    // The bar starts over, empty, with the whole download's time left.
+    shownProgress_.reset();
     view_.runCountdown(true);
-    DrawProgress();
+    OnCountdownTick();
     ShowBusy();
 }
 
@@ -163,7 +152,7 @@ void WindowController::AskToStop() {
     }
     state_ = WindowState::Stopping;
     view_.enableControl(Control::Download, false);
-    engine_->Cancel();
+    session_->Cancel();
 }
 
 void WindowController::OnBnClickedTest() {
@@ -173,10 +162,8 @@ void WindowController::OnBnClickedTest() {
         ShowRefusal(EndWithoutRun(RunKind::Test, Outcome::OpenFailed, "No port is selected."));
         return;
     }
-    RecordStart(RunKind::Test, *port);
-    const StartResult start = engine_->StartTest(*port);
+    const StartResult start = session_->StartTest(*port, *port);
     if (!start.started) {
-        RecordEnd(start.refusal);
         ShowRefusal(start.refusal);
         return;
     }
@@ -187,18 +174,18 @@ void WindowController::OnBnClickedTest() {
     HoldForRun(*port);
 }
 
+// What a start needs is done when the session returns it.
+void WindowController::started(const RunStart&) {}
+
 void WindowController::statusText(const std::string& text) {
     view_.post([this, text] {
-        if (engine_) view_.setStatusText(text);
+        if (session_) view_.setStatusText(text);
     });
 }
 
-void WindowController::progress(const ProgressReport& report) {
-    view_.post([this, report] {
-        if (!engine_) return;
-        progress_.setRange(report.total);
-        progress_.setPosition(report.sent);
-        DrawProgress();
+void WindowController::progress(const RunProgress& progress) {
+    view_.post([this, progress] {
+        if (session_) DrawProgress(progress);
     });
 }
 
@@ -207,8 +194,8 @@ void WindowController::ended(const RunEnd& end) {
 }
 
 void WindowController::OnEnded(const RunEnd& end) {
-    if (!engine_) return;
-    RecordEnd(end);
+    if (!session_) return;
+    session_->End(end);
     // A "STOP?" still open has nothing left to stop: it goes, answered Cancel.
     view_.closeOpenQuestions();
     runKind_ = end.kind;
@@ -217,24 +204,6 @@ void WindowController::OnEnded(const RunEnd& end) {
     if (end.outcome != Outcome::Complete && end.outcome != Outcome::Cancelled) ShowEnd(end);
     ReleaseAfterRun();
     ShowIdle();
-}
-
-void WindowController::RecordStart(RunKind kind, const std::string& port) {
-    if (!records_) return;
-    if (kind == RunKind::Test) {
-        records_->started("test", port, port, {}, nullptr, nullptr);
-        return;
-    }
-    const StateRecord& record = engine_->record();
-    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
-    records_->started("download", port, port, imagePath_, load_ ? &*load_ : nullptr, &plan);
-}
-
-void WindowController::RecordEnd(const RunEnd& end) {
-    if (!records_) return;
-    std::optional<std::int64_t> bytesSent;
-    if (end.kind == RunKind::Download) bytesSent = std::int64_t(end.bytesSent);
-    records_->ended(OutcomeName(end.outcome), end.message, end.reason, end.exitCode, bytesSent);
 }
 
 void WindowController::ShowRefusal(const RunEnd& refusal) {
@@ -272,11 +241,10 @@ void WindowController::ShowBusy() {
 void WindowController::ShowEnded(const RunEnd& end) {
     // Shown before a failure's box, so the box is not read over a Cancel
     // button and a running countdown.
+    // The bar shows the download's last report, which came before its end.
     if (end.kind == RunKind::Download) {
         view_.setDownloadText(text::kDownloadCaption);
         view_.runCountdown(false);
-        progress_.end(end.outcome == Outcome::Complete);
-        DrawProgress();
     }
     ShowOutcome(end);
 }
@@ -336,18 +304,27 @@ void WindowController::ReleaseAfterRun() {
 
 void WindowController::SaveMemory() { memory_.Save(ports_, imagePath_, view_.windowPlace()); }
 
-// The bar follows time as its text does.
-void WindowController::OnCountdownTick() { DrawProgress(); }
+// The bar follows time as its text does: the session's report of now is
+// drawn at once (and reaches the queue too, where it is passed over).
+void WindowController::OnCountdownTick() {
+    if (!session_) return;
+    if (const std::optional<RunProgress> now = session_->Refresh()) DrawProgress(*now);
+}
 
 std::string WindowController::progressText() const {
-    return progress_.textVisible() ? progress_.text() : std::string();
+    return shownProgress_ ? shownProgress_->text() : std::string();
+}
+
+void WindowController::DrawProgress(const RunProgress& progress) {
+    if (shownProgress_ && progress.fraction < shownProgress_->fraction) return;
+    shownProgress_ = progress;
+    DrawProgress();
 }
 
 void WindowController::DrawProgress() {
-    view_.drawProgressBar(progress_.barRange(), progress_.barPosition());
-    DrawProgressText();
+    const RunProgress shown = shownProgress_.value_or(RunProgress{});
+    view_.drawProgressBar(kBarRange, shown.barPosition(kBarRange));
+    view_.drawProgressText(shownProgress_.has_value(), shown.text());
 }
-
-void WindowController::DrawProgressText() { view_.drawProgressText(progress_.textVisible(), progress_.text()); }
 
 }  // namespace tavrin

@@ -5,9 +5,9 @@
 // window remembers and when it is saved, the Open, Download (Cancel) and
 // Test buttons, idle and busy, the "STOP?" question, the boxes a run's end
 // needs, the progress bar with the time left, and the close refused while a
-// download runs. It owns the download engine and the window's state; the
-// engine's reports reach it one way, posted to the window's thread, and it
-// alone decides what each control shows. It holds no toolkit type.
+// download runs. It owns the window's run session and state; the run's
+// reports reach it one way, posted to the window's thread, and it alone
+// decides what each control shows. It holds no toolkit type.
 
 #include <cstddef>
 #include <functional>
@@ -18,14 +18,14 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine.h"
-#include "engine/progress_bar_model.h"
-#include "engine/window_operations.h"
+#include "run/run_observer.h"
+#include "run/run_records.h"
+#include "run/run_session.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
 #include "window/port_choices.h"
 #include "window/settings_store.h"
 #include "window/window_memory.h"
-#include "window/window_records.h"
 #include "window/window_view.h"
 
 namespace tavrin {
@@ -39,14 +39,17 @@ enum class WindowState {
     ShowingEnd,  // a failed run's (or start's) box is up; idle once it is answered
 };
 
-class WindowController final : public WindowOperations {
+// The steps of the window's progress bar: a tenth of a percent each.
+inline constexpr int kBarRange = 1000;
+
+class WindowController final : public RunObserver {
 public:
     // `view`, `port`, `clock` and `records` (the station's records of each
     // run; none when null) outlive the controller. `settings`: where the
     // window remembers its port, image, folder and place (none: nothing is
     // remembered). `pathExists` says whether typed text that names no item
     // is a device path on this machine.
-    WindowController(WindowView& view, SerialPort& port, Clock& clock, WindowRecords* records = nullptr,
+    WindowController(WindowView& view, SerialPort& port, Clock& clock, RunRecords* records = nullptr,
                      std::unique_ptr<SettingsStore> settings = nullptr,
                      std::function<bool(const std::string&)> pathExists = DevicePathExists);
     ~WindowController() override;
@@ -58,7 +61,7 @@ public:
     // image again (without a word when it is gone or damaged), and places
     // the window where it was left.
     void Start(const std::vector<PortInfo>& machinePorts);
-    // Stops a running download and ends the engine. A window calls it while
+    // Stops a running download and ends the run session. A window calls it while
     // its controls are all still there; the destructor does it otherwise.
     void Shutdown();
 
@@ -80,7 +83,9 @@ public:
     bool OnClose();
 
     WindowState state() const { return state_; }
-    DownloadEngine& engine() { return *engine_; }
+    RunSession& session() { return *session_; }
+    // The session's engine, for tests that hold it at a step.
+    DownloadEngine& engine() { return session_->engine(); }
     const std::string& imagePath() const { return imagePath_; }
     const std::string& productText() const { return product_; }
     const PortChoices& ports() const { return ports_; }
@@ -91,10 +96,11 @@ public:
     // The text over the progress bar; empty while none is shown.
     std::string progressText() const;
 
-    // WindowOperations: the engine's reports, on its threads; each is posted
-    // to the window's thread and returns at once.
+    // RunObserver: the run's reports, on the engine's threads; each is
+    // posted to the window's thread and returns at once.
+    void started(const RunStart& start) override;
     void statusText(const std::string& text) override;
-    void progress(const ProgressReport& report) override;
+    void progress(const RunProgress& progress) override;
     void ended(const RunEnd& end) override;
 
 private:
@@ -116,29 +122,28 @@ private:
     // text; the window is busy while it is up.
     void ShowEnd(const RunEnd& end);
     void ShowRefusal(const RunEnd& refusal);
-    // The station's records: a run started on `port`, and how it ended.
-    void RecordStart(RunKind kind, const std::string& port);
-    void RecordEnd(const RunEnd& end);
     // How a run (or a refused start) ended: status line and bar mark.
     void ShowOutcome(const RunEnd& end);
     void ShowBusy();
     void ShowEnded(const RunEnd& end);
     void ShowIdle();
+    // Draws a report of the download's progress, unless one drawn already is
+    // ahead of it (the countdown's, drawn at once, passes reports still
+    // queued): the bar never goes back.
+    void DrawProgress(const RunProgress& progress);
     void DrawProgress();
-    void DrawProgressText();
 
     WindowView& view_;
     PortChoices ports_;
     WindowMemory memory_;
-    ProgressBarModel progress_;
     std::string imagePath_;
     std::string product_;
     bool imageLoaded_ = false;
-    std::optional<ImageLoad> load_;  // the loaded image as Open checked it
-    WindowRecords* records_ = nullptr;
     WindowState state_ = WindowState::Idle;
     RunKind runKind_ = RunKind::Download;
-    std::unique_ptr<DownloadEngine> engine_;
+    // The progress drawn; none before the first download.
+    std::optional<RunProgress> shownProgress_;
+    std::unique_ptr<RunSession> session_;
 };
 
 }  // namespace tavrin

@@ -12,7 +12,7 @@
 
 #include "app/support/window_fixture.h"
 #include "engine/download_plan.h"
-#include "engine/time_left.h"
+#include "run/time_left.h"
 #include "protocol/download_states.h"
 
 using namespace tavrin;
@@ -104,7 +104,7 @@ void ProgressTest::barStartsOverAndCountsDownThroughTheLongWait() {
     FakeRig rig;
     const Controls c = rig.controls();
     Load(rig, BuildImage("PLAIN", {{0x08010000u, Pattern(3000, 1)}}));
-    const DownloadPlan plan = PlanDownload(rig.window->engine().record().m_header, false);
+    const DownloadPlan plan = rig.window->controller().session().plan();
     QTest::mouseClick(c.download, Qt::LeftButton);
     QTRY_VERIFY(c.idle());
     QCOMPARE(c.progress->value(), c.progress->maximum());

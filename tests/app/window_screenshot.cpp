@@ -13,15 +13,34 @@
 #include <QScreen>
 #include <QWindow>
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
 
 #include "app/support/window_fixture.h"
 #include "app/tavrin_app.h"
-#include "protocol/download_states.h"
 
 using namespace tavrin;
 using namespace tavrin::apptest;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the blocks the run reports sent.
+class BlocksSent final : public RunObserver {
+public:
+    void started(const RunStart&) override {}
+    void statusText(const std::string&) override {}
+    void progress(const RunProgress& progress) override {
+        if (progress.cause == ProgressCause::Bytes && progress.phaseSent > 0) ++blocks_;
+    }
+    void ended(const RunEnd&) override {}
+    int blocks() const { return blocks_.load(); }
+
+private:
+    std::atomic<int> blocks_{0};
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     tavrin::CtavrinApp app(argc, argv);
@@ -44,14 +63,15 @@ int main(int argc, char** argv) {
     rig.user.chooseFiles(
         {WriteFile(dir, "vorta-m2-1.4.zpr", BuildImage("VORTA M2", {{0x08010000u, Pattern(97 * 1024 + 500, 1)}}))});
     QTest::mouseClick(c.open, Qt::LeftButton);
+    BlocksSent sent;
+    rig.window->controller().session().AddObserver(sent);
     rig.clock->hold(true);
     QTest::mouseClick(c.download, Qt::LeftButton);
     const bool reached = QTest::qWaitFor(
         [&] {
             if (!rig.clock->awaitHeldWait(0ms))
                 return false;
-            const std::optional<WorkerWait> wait = rig.window->engine().CurrentWait();
-            if (wait && wait->state == state::kFirstBlock + 40)
+            if (sent.blocks() == 40)
                 return true;
             rig.clock->release();
             return false;

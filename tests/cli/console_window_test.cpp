@@ -14,7 +14,7 @@
 
 #include "one_port_command.h"
 #include "console/console_display.h"
-#include "engine/download_engine.h"
+#include "run/run_session.h"
 #include "engine/download_plan.h"
 #include "support/fake_serial_port.h"
 #include "support/test_image.h"
@@ -25,16 +25,16 @@ namespace {
 
 struct LineRig : OnePortCommand {
     cli::ConsoleWindow window{display, clock, 0, "", "COM3"};
-    DownloadEngine engine{window, port, clock};
+    RunSession session{window, port, clock};
     TempImageFile image;
 
     explicit LineRig(const TestImageSpec& layout) : image(BuildTestImage(layout)) {
-        CheckImageFor(window, engine, clock, image.path());
+        CheckImageFor(window, session, clock, image.path());
     }
 
     std::vector<std::string> Run() {
-        EXPECT_TRUE(engine.StartDownload("COM3").started);
-        window.finished(engine.WaitUntilIdle());
+        EXPECT_TRUE(session.StartDownload("COM3", "COM3").started);
+        window.finished(session.Wait());
         display.close();
         std::vector<std::string> lines;
         std::istringstream in(out.str());

@@ -122,12 +122,14 @@ TEST(HistoryRecords, EachRunLeavesItsRowAndHistoryGivesThemBackAsJsonAndCsv) {
     EXPECT_NE(byOutcome["open_failed"]["reason"].get<std::string>().find("No such file"), std::string::npos);
     EXPECT_EQ(byOutcome["open_failed"]["port"], "/dev/tavrin-no-such-port");
     EXPECT_EQ(byOutcome["open_failed"]["exit_code"], kExitOpenFailed);
+    EXPECT_EQ(byOutcome["open_failed"]["bytes_sent"], 0) << "a refused start sent nothing";
     EXPECT_EQ(byOutcome["complete"]["id"].get<std::string>().size(), 36u);
     // The test's row: its own kind, no image.
     const auto tests = jsonLines(RunCli({"history", "--history", file, "--json", "--tag", "T1"}).out);
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0]["kind"], "test");
     EXPECT_EQ(tests[0]["message"], "Send Test Code !");
+    EXPECT_EQ(tests[0]["bytes_sent"], 0) << "a test sends none of an image";
     EXPECT_TRUE(tests[0]["image_path"].is_null());
 
     // CSV: a header with the JSON's field names, the same values (text

@@ -12,7 +12,7 @@
 #include "one_port_command.h"
 #include "console/console_display.h"
 #include "cli/json_event_window.h"
-#include "engine/download_engine.h"
+#include "run/run_session.h"
 #include "engine/download_plan.h"
 #include "support/fake_serial_port.h"
 #include "support/json_events.h"
@@ -28,17 +28,17 @@ using testcli::OfKind;
 // One port's download as the command runs it, its events written to a string.
 struct JsonRig : OnePortCommand {
     cli::JsonEventWindow window{display, clock, "COM3", "COM3"};
-    DownloadEngine engine{window, port, clock};
+    RunSession session{window, port, clock};
     TempImageFile image;
     DownloadPlan plan;
 
     explicit JsonRig(const TestImageSpec& layout) : image(BuildTestImage(layout)) {
-        plan = CheckImageFor(window, engine, clock, image.path());
+        plan = CheckImageFor(window, session, clock, image.path());
     }
 
     std::vector<Event> Run() {
-        EXPECT_TRUE(engine.StartDownload("COM3").started);
-        window.finished(engine.WaitUntilIdle());
+        EXPECT_TRUE(session.StartDownload("COM3", "COM3").started);
+        window.finished(session.Wait());
         display.close();  // its writer has written every event
         return testcli::ParseEventLines(out.str());
     }

@@ -2,8 +2,8 @@
 #pragma once
 // One port's download as the command runs it, for the tests of a port's
 // view: virtual time with the command's refreshes, a fake port, and the
-// output kept in strings (not a terminal); then the engine started up, the
-// image loaded and checked, and the view told.
+// output kept in strings (not a terminal); then the port's run session given
+// the image as the command checks it, and the view told.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "console/console_display.h"
 #include "cli/port_view.h"
-#include "engine/download_engine.h"
 #include "engine/download_plan.h"
+#include "run/run_session.h"
 #include "support/fake_serial_port.h"
 #include "support/ticking_clock.h"
 
@@ -27,15 +27,13 @@ struct OnePortCommand {
     ConsoleDisplay display{out, false, 1, errors};
 };
 
-inline DownloadPlan CheckImageFor(cli::PortView& view, DownloadEngine& engine, TickingClock& clock,
+inline DownloadPlan CheckImageFor(cli::PortView& view, RunSession& session, TickingClock& clock,
                                   const std::string& path) {
-    clock.onTick = [&view] { view.refresh(); };
-    engine.Initialise();
-    const ImageLoad load = engine.LoadImageFile(path);
+    clock.onTick = [&session] { session.Refresh(); };
+    const ImageLoad load = session.UseCheckedImage(path, LoadImage(path));
     EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
-    const DownloadPlan plan = PlanDownload(load.header, load.familyMatch);
-    view.imageChecked(path, load, plan, engine);
-    return plan;
+    view.imageChecked(path, load, session.plan());
+    return session.plan();
 }
 
 }  // namespace tavrin::testing

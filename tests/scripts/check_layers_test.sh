@@ -72,8 +72,10 @@ case_ "Qt in app/" 0 "" \
   app/a.cpp '#include <QWidget>'
 case_ "Qt outside app/" 1 'window/: Qt belongs to app/ only' \
   window/a.cpp '#include <QString>'
-case_ "a report that returns a value" 1 'a report may not return anything' \
-  engine/window_operations.h $'class W {\npublic:\n    virtual ~W() = default;\n    virtual bool progress(int) = 0;\n};'
+case_ "an engine report that returns a value" 1 'engine/engine_reports\.h: a report may not return anything' \
+  engine/engine_reports.h $'class W {\npublic:\n    virtual ~W() = default;\n    virtual bool progress(int) = 0;\n};'
+case_ "a run's report that returns a value" 1 'run/run_observer\.h: a report may not return anything' \
+  run/run_observer.h $'class O {\npublic:\n    virtual ~O() = default;\n    virtual void started() = 0;\n    virtual int ended() = 0;\n};'
 case_ "a report sent to another thread's window" 1 'post it instead' \
   winapp/a.cpp 'SendMessageW(window, kRunEnded, 0, 0);'
 
@@ -85,9 +87,19 @@ case_ "a room's CMakeLists links what is not a room" 0 "" \
 
 # A new room is one line of the table.
 case_ "a room added by a line may include what it names" 0 "" \
-  cmake/layers.txt.append 'run: engine history' run/a.cpp '#include "history/record.h"'
-case_ "a room added by a line may not include above it" 1 'run/ may not include cli/' \
-  cmake/layers.txt.append 'run: engine history' run/a.cpp '#include "cli/commands.h"'
+  cmake/layers.txt.append 'station: run' station/a.cpp '#include "history/run_record.h"'
+case_ "a room added by a line may not include above it" 1 'station/ may not include cli/' \
+  cmake/layers.txt.append 'station: run' station/a.cpp '#include "cli/commands.h"'
+
+# A run: on the engine and the records, below the front ends; the records know no engine.
+case_ "run/ may include engine/ and history/" 0 "" \
+  run/a.cpp $'#include "engine/download_engine.h"\n#include "history/history_keeper.h"'
+case_ "history/ may not include engine/" 1 'history/ may not include engine/' \
+  history/a.cpp '#include "engine/run_end.h"'
+case_ "run/ may not include window/" 1 'run/ may not include window/' \
+  run/a.cpp '#include "window/window_controller.h"'
+case_ "cli/ and window/ may include run/" 0 "" \
+  cli/a.cpp '#include "run/run_session.h"' window/a.cpp '#include "run/run_session.h"'
 case_ "a room may not build on one from a later line" 2 'x builds on y, which is not a room on a line before it' \
   cmake/layers.txt.append $'x: y\ny: text'
 case_ "a room named on two lines" 2 'cli is named on two lines' \

@@ -21,6 +21,16 @@ void RecordingWindow::progress(const ProgressReport& report) {
     });
 }
 
+void RecordingWindow::waiting(const WorkerWait& wait) {
+    std::lock_guard lock(mutex_);
+    wait_ = wait;
+}
+
+std::optional<WorkerWait> RecordingWindow::lastWait() const {
+    std::lock_guard lock(mutex_);
+    return wait_;
+}
+
 void RecordingWindow::ended(const RunEnd& end) {
     record(std::string("end ") + OutcomeName(end.outcome), [&] {
         ends_.push_back(end);

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/window_operations.h"
+#include "engine/engine_reports.h"
 
 namespace tavrin::testing {
 
-class RecordingWindow final : public WindowOperations {
+class RecordingWindow final : public EngineReports {
 public:
     void statusText(const std::string& text) override;
     void progress(const ProgressReport& report) override;
+    void waiting(const WorkerWait& wait) override;
     void ended(const RunEnd& end) override;
     void dataArrived() override { ++notifications_; }
 
@@ -38,6 +39,8 @@ public:
     std::vector<std::string> messages() const;
     std::vector<std::string> messageDetails() const;
     std::vector<RunEnd> ends() const;
+    // The worker's last wait (not logged); nullopt before the first.
+    std::optional<WorkerWait> lastWait() const;
     std::vector<std::uint32_t> positions() const;
     std::string status() const;
     std::uint32_t progressRange() const;
@@ -69,6 +72,7 @@ private:
     std::vector<RunEnd> ends_;
     std::vector<std::uint32_t> positions_;
     std::optional<ProgressReport> last_;
+    std::optional<WorkerWait> wait_;
     bool afterEnd_ = false;  // the next progress starts a new bar
     std::optional<std::string> port_ = std::string("COM1");
     std::function<void(const std::string&)> operationHook_;

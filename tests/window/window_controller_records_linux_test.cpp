@@ -15,7 +15,7 @@
 #include "support/gated_clock.h"
 #include "support/test_image.h"
 #include "window/window_controller.h"
-#include "window/window_records.h"
+#include "run/run_records.h"
 
 namespace tavrin::testing {
 namespace {
@@ -29,8 +29,9 @@ TEST(WindowControllerRecords, EachRunTheWindowStartsIsKeptAsItEnded) {
     TempImageFile image(BuildTestImage({"PLAIN", std::nullopt, {{0x08010000, Pattern(1500)}}}));
     std::vector<std::string> warnings;
     {
-        WindowRecords records("1.2.0", {.enabled = true, .file = file, .station = "bench-1", .db = ""},
-                              [&](const std::string& w) { warnings.push_back(w); });
+        RunRecords records({.frontEnd = "window", .station = "", .toolVersion = "1.2.0", .tag = ""},
+                           {.enabled = true, .file = file, .station = "bench-1", .db = ""},
+                           [&](const std::string& w) { warnings.push_back(w); });
         VirtualClock time;
         GatedClock clock{time};
         FakeSerialPort port{&time};
@@ -64,6 +65,7 @@ TEST(WindowControllerRecords, EachRunTheWindowStartsIsKeptAsItEnded) {
             ++tests;
             EXPECT_EQ(row.outcome, "complete");
             EXPECT_EQ(row.message, "Send Test Code !");
+            EXPECT_EQ(row.bytes_sent, 0);
         } else if (row.outcome == "complete") {
             ++complete;
             EXPECT_EQ(row.message, "Download Complete!");

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the engine tells its front end, one way: the status line, the
-// progress, and the end of each run. The engine calls these on its own
-// threads and never waits for an answer: each front end takes the report and
-// returns at once (posting it to its own thread, or to its output queue).
-// Whatever a window shows or asks is its own business.
+// What the engine tells whoever runs it, one way: the status line, the bytes
+// sent, each wait of the worker, and the end of each run. The engine calls
+// these on its own threads and never waits for an answer: the listener (a
+// RunSession in the product, a recorder in the engine's tests) takes the
+// report and returns at once. What the run's time left and share are is
+// worked out from these by the listener; nobody reads the engine for them.
 
 #include <cstdint>
 #include <string>
 
+#include "engine/clock.h"
 #include "engine/run_end.h"
 
 namespace tavrin {
@@ -23,12 +25,24 @@ struct ProgressReport {
     std::uint32_t total = 0;  // the phase's range (the main one counts the section table too)
 };
 
-class WindowOperations {
+// The worker's wait before a step: the state whose step comes next, when the
+// wait began (the end of the previous step's write), and the bytes of the
+// current section (or boot section) already sent. The time left counts down
+// from it.
+struct WorkerWait {
+    std::int32_t state = 0;
+    Clock::TimePoint since{};
+    std::uint32_t sentInSection = 0;
+};
+
+class EngineReports {
 public:
-    virtual ~WindowOperations() = default;
+    virtual ~EngineReports() = default;
 
     virtual void statusText(const std::string& text) = 0;
     virtual void progress(const ProgressReport& report) = 0;
+    // The worker begins to wait before a download's next step.
+    virtual void waiting(const WorkerWait& wait) = 0;
     // Exactly once for every run that started, after its last status and
     // progress, once the port is given up.
     virtual void ended(const RunEnd& end) = 0;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "history/run_start.h"
+#include "run/start_record.h"
 
 #include <cstdio>
 
@@ -8,15 +8,17 @@
 #include "serial/port_list.h"
 #include "text/shown_text.h"
 
-namespace tavrin::history {
+namespace tavrin {
 
 std::int64_t ImageBytesSent(const DownloadPlan& plan) { return std::int64_t(plan.bootLength) + std::int64_t(plan.dataBytes); }
 
-RunRecord StartRecord(const RunPlace& place, const std::string& port, const std::string& portName,
-                      const std::string& imagePath, const ImageLoad* load, const DownloadPlan* plan) {
+history::RunRecord StartRecord(const RunPlace& place, const std::string& kind, const std::string& port,
+                               const std::string& portName, const std::string& imagePath, const ImageLoad* load,
+                               const DownloadPlan* plan) {
+    using namespace history;
     RunRecord r;
     r.id = NewRecordId();
-    r.kind = place.kind;
+    r.kind = kind;
     r.started_at = IsoTimeNow();
     r.host = HostName();
     r.user = UserName();
@@ -45,4 +47,4 @@ RunRecord StartRecord(const RunPlace& place, const std::string& port, const std:
     return r;
 }
 
-}  // namespace tavrin::history
+}  // namespace tavrin

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The engine's reports taken by the window: from other threads, without the
+// A run's reports taken by the window: from other threads, without the
 // reporting thread ever waiting for the window's, and landing in order.
 
 #include <QComboBox>
@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <thread>
 
 #include "app/support/window_fixture.h"
@@ -16,25 +17,31 @@
 using namespace tavrin;
 using namespace tavrin::apptest;
 
-class WindowOperationsTest : public QObject {
+class RunReportsTest : public QObject {
     Q_OBJECT
 private slots:
     void reportsFromAWorkerNeverWaitAndLandInOrder();
-    void dataArrivedNeverWaitsForTheWindow();
     void aPhasesBytesNeverFillTheBar_data();
     void aPhasesBytesNeverFillTheBar();
 };
 
-void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
+void RunReportsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
     FakeRig rig;
     const Controls c = rig.controls();
-    WindowOperations& window = rig.window->controller();
+    RunObserver& window = rig.window->controller();
     // The window's thread is blocked outright (it joins the worker), serving
     // nothing: every report must return all the same.
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         window.statusText("Downloading... 1/2");
-        window.progress({ProgressPhase::Main, 1024, 5000});
+        window.progress({.cause = ProgressCause::Bytes,
+                         .phase = ProgressPhase::Main,
+                         .phaseSent = 1024,
+                         .phaseTotal = 5000,
+                         .imageSent = 1024,
+                         .imageTotal = 4900,
+                         .fraction = 0,
+                         .secondsLeft = 30.0});
         window.statusText("Downloading... 2/2");
         returned = true;
     });
@@ -46,19 +53,7 @@ void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
     QCOMPARE(c.progress->value(), 0);
 }
 
-void WindowOperationsTest::dataArrivedNeverWaitsForTheWindow() {
-    FakeRig rig;
-    // The window's thread is blocked outright, serving nothing.
-    std::atomic<bool> returned{false};
-    std::thread watcher([&] {
-        rig.window->controller().dataArrived();
-        returned = true;
-    });
-    watcher.join();
-    QVERIFY(returned.load());
-}
-
-void WindowOperationsTest::aPhasesBytesNeverFillTheBar_data() {
+void RunReportsTest::aPhasesBytesNeverFillTheBar_data() {
     QTest::addColumn<quint32>("high");
     QTest::addColumn<quint32>("position");
     // A boot phase's last block, or any phase's, is not the end of the run.
@@ -69,12 +64,20 @@ void WindowOperationsTest::aPhasesBytesNeverFillTheBar_data() {
     QTest::newRow("empty range") << quint32(0) << quint32(0);
 }
 
-void WindowOperationsTest::aPhasesBytesNeverFillTheBar() {
+void RunReportsTest::aPhasesBytesNeverFillTheBar() {
     QFETCH(quint32, high);
     QFETCH(quint32, position);
     FakeRig rig;
     QProgressBar* bar = rig.controls().progress;
-    rig.window->controller().progress({ProgressPhase::Main, position, high});
+    // As far as a running download's report goes: all but whole.
+    rig.window->controller().progress({.cause = ProgressCause::Bytes,
+                                       .phase = ProgressPhase::Main,
+                                       .phaseSent = position,
+                                       .phaseTotal = high,
+                                       .imageSent = position,
+                                       .imageTotal = high,
+                                       .fraction = std::nextafter(1.0, 0.0),
+                                       .secondsLeft = 0.0});
     QCoreApplication::processEvents();  // the report was posted to the window's thread
     QCOMPARE(bar->minimum(), 0);
     QVERIFY(bar->maximum() > 0);
@@ -82,5 +85,5 @@ void WindowOperationsTest::aPhasesBytesNeverFillTheBar() {
     QVERIFY(!bar->text().startsWith(QStringLiteral("100%")));
 }
 
-QTEST_MAIN(WindowOperationsTest)
-#include "window_operations_test.moc"
+QTEST_MAIN(RunReportsTest)
+#include "run_reports_test.moc"

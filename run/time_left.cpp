@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/time_left.h"
+#include "run/time_left.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,15 +10,14 @@
 
 namespace tavrin {
 
-double SecondsLeft(const DownloadPlan& plan, const DownloadEngine& engine, Clock::TimePoint now) {
-    const std::optional<WorkerWait> wait = engine.CurrentWait();
+double SecondsLeft(const DownloadPlan& plan, const std::optional<WorkerWait>& wait, Clock::TimePoint now) {
     if (!wait) return plan.estimatedSeconds;
     const std::int32_t s = wait->state;
     std::uint32_t blocksSent = 0;
     if (const StepRow* row = FindStep(s)) {
-        // A run in place counts its blocks in the record; one that counts up, in its state.
+        // A run in place counts its blocks in the section's bytes; one that counts up, in its state.
         if (row->advance == StepAdvance::EachBlockInPlace)
-            blocksSent = std::uint32_t((engine.record().m_nSentInSection.load() + kMaxBlockData - 1) / kMaxBlockData);
+            blocksSent = std::uint32_t((wait->sentInSection + kMaxBlockData - 1) / kMaxBlockData);
         if (row->advance == StepAdvance::EachBlockCountingUp) blocksSent = std::uint32_t(s - row->first);
     }
     const double waited = std::chrono::duration<double>(now - wait->since).count();

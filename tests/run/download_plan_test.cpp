@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/download_plan.h"
-#include "engine/time_left.h"
+#include "run/time_left.h"
 #include "image/block_walk_cases.h"
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
@@ -167,8 +167,8 @@ TEST_P(PlanAgainstRun, TimeLeftAndCountsAreWhatTheDownloadDid) {
     std::vector<Wait> waits;
     for (bool finished = false; !finished;) {
         ASSERT_TRUE(rig.clock.awaitHeldWait());
-        const WorkerWait wait = *rig.engine.CurrentWait();
-        waits.push_back({wait.state, wait.since, SecondsLeft(plan, rig.engine, wait.since)});
+        const WorkerWait wait = *rig.window.lastWait();
+        waits.push_back({wait.state, wait.since, SecondsLeft(plan, wait, wait.since)});
         finished = wait.state == state::kFinished;
         if (finished) rig.clock.hold(false);
         rig.clock.release();

@@ -24,7 +24,7 @@ std::size_t RunRecords::begin(const std::string& port, const std::string& portNa
 
 void RunRecords::end(std::size_t run, const RunEnd& end) {
     if (run >= runs_.size()) return;
-    history::RunEnd ended{.outcome = OutcomeName(end.outcome),
+    history::EndFields ended{.outcome = OutcomeName(end.outcome),
                           .message = end.message,
                           .reason = end.reason,
                           .exit_code = end.exitCode,

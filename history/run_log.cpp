@@ -31,7 +31,7 @@ std::string RunLog::Begin(const std::string& kind, const std::string& port, cons
     return id;
 }
 
-void RunLog::End(const std::string& id, RunEnd end) {
+void RunLog::End(const std::string& id, EndFields end) {
     if (keeper_ && !id.empty()) keeper_->End(id, std::move(end));
 }
 

@@ -27,7 +27,7 @@ public:
     // when nothing is kept.
     std::string Begin(const std::string& kind, const std::string& port, const std::string& portName, const std::string& image,
                       const ImageLoad* load, const DownloadPlan* plan);
-    void End(const std::string& id, RunEnd end);
+    void End(const std::string& id, EndFields end);
     // Waits a moment for the records to be written (see HistoryKeeper::Close).
     void Close();
     const RunPlace& place() const { return place_; }

@@ -39,7 +39,7 @@ RunRecord StartRecord(const RunPlace& place, const std::string& port, const std:
         }
     }
     if (plan && load && load->status == LoadStatus::Loaded) {
-        r.sequence = sequenceName(plan->sequence);
+        r.sequence = DownloadPathName(plan->path);
         r.bytes_total = ImageBytesSent(*plan);
     }
     return r;

@@ -33,7 +33,7 @@
 #include "app/port_list_box.h"
 #include "app/qt_settings_store.h"
 #include "app/resource_ids.h"
-#include "engine/message_texts.h"
+#include "window/window_texts.h"
 #include "text/shown_text.h"
 #include "serial/system_serial_port.h"
 #include "tavrin_version.h"

@@ -172,7 +172,6 @@ std::string writeImage(const std::string& path, std::uint32_t length) {
 bool downloadWithEngine(const std::string& image, const std::string& portName, SerialPort& port, Clock& clock) {
     SilentWindow window;
     DownloadEngine engine(window, port, clock);
-    engine.Initialise();
     if (engine.LoadImageFile(image).status != LoadStatus::Loaded) return false;
     if (!engine.StartDownload(portName).started) return false;
     return engine.WaitUntilIdle().outcome == Outcome::Complete;

@@ -98,7 +98,6 @@ int runDownload(const DownloadOptions& o) {
     RunRecords records(o.history, "download", display);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         PortDownload* run = runs[i].get();
-        run->engine.Initialise();
         const ImageLoad load = run->engine.UseCheckedImage(o.image, checked);
         const DownloadPlan plan = PlanDownload(load.header, load.familyMatch);
         run->view->imageChecked(o.image, load, plan, run->engine);

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "cli/json_text.h"
-#include "engine/message_texts.h"
 #include "engine/time_left.h"
 #include "text/product_text.h"
 #include "text/shown_text.h"
@@ -64,7 +63,7 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
         bar_.follow(plan, engine);
         event["product"] = DecodedProductText(load.product);  // GB18030 where it is not UTF-8
         event["product_hex"] = HexBytes(load.product);
-        event["sequence"] = sequenceName(plan.sequence);
+        event["sequence"] = DownloadPathName(plan.path);
         event["total_bytes"] = imageBytes(plan);
         event["estimated_seconds"] = seconds(plan.estimatedSeconds);
     }
@@ -75,7 +74,7 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
 void JsonEventWindow::emitProgress(Clock::TimePoint now) {
     if (!engine_) return;
     const std::uint64_t total = imageBytes(plan_);
-    const bool pastBoot = plan_.sequence != EntrySequence::Boot || bar_.phase() == ProgressPhase::Main;
+    const bool pastBoot = plan_.path != DownloadPath::Boot || bar_.phase() == ProgressPhase::Main;
     const std::uint64_t sent = std::min<std::uint64_t>(total, (pastBoot ? plan_.bootLength : 0) + bar_.phaseSent());
     lastProgress_ = now;
     const int percent = bar_.percent();  // first: it brings the time left up to now

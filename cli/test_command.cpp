@@ -38,7 +38,6 @@ int runTest(const TestOptions& o) {
     ConsoleWindow window(display, clock, 0, "", targets[0].portName);
     std::unique_ptr<SerialPort> port = CreateSystemSerialPort({.allowSystemConsole = o.allowConsole});
     DownloadEngine engine(window, *port, clock);
-    engine.Initialise();
     RunRecords records(o.history, "test", display);
     records.begin(targets[0].given, targets[0].portName, "", nullptr, nullptr);
 

@@ -19,6 +19,8 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine_image_reader.h"
+#include "engine/download_plan.h"
+#include "engine/manual_reset_event.h"
 #include "engine/run_end.h"
 #include "engine/state_record.h"
 #include "engine/window_operations.h"
@@ -48,8 +50,6 @@ public:
     ~DownloadEngine();
     DownloadEngine(const DownloadEngine&) = delete;
     DownloadEngine& operator=(const DownloadEngine&) = delete;
-
-    void Initialise();
 
     // Loads an image into the record, all or nothing. Refused while busy.
     // The next download checks the file again before it starts.
@@ -81,15 +81,17 @@ public:
     // Why the last port operation failed (the OS's words).
     std::string LastPortError() const;
 
-    StateRecord& record() { return record_; }
-    const StateRecord& record() const { return record_; }
+    // The plan of a download of the loaded image (block figures zero before
+    // one is loaded). Window thread only, as loading is.
+    DownloadPlan LoadedPlan() const;
 
-    // The port session, the sequencer and the worker; public for tests.
-    bool OpenPort(const std::string& portName, Parity parity, std::uint32_t baud);
-    std::size_t WritePort(const std::uint8_t* bytes, std::size_t count);
-    void ClosePortSession();
-    void DownloadStep();
-    void DownloadWorker();
+    // What a front end still reads of the state record while it follows a
+    // download: the bytes of the section (or boot section) under way sent so
+    // far. The rest of the record is the engine's own.
+    struct FollowedCounters {
+        const std::atomic<std::uint32_t>& m_nSentInSection;
+    };
+    FollowedCounters record() const { return {stateRecord_.m_nSentInSection}; }
 
 private:
     // What became of a step's port work.
@@ -97,8 +99,12 @@ private:
     enum class ImageBytes { Read, Retry, Ended };
 
     void RxWatcherThread();
-    // The watcher's wait for the gate; false when the port hung up meanwhile.
-    bool WaitForGateUnlessHungUp();
+    // Looks now and then whether the device has gone, until the session
+    // closes; true when it has.
+    bool HungUpBeforeClose();
+    // Ends the session's receive watcher and joins it; the caller holds
+    // portMutex_.
+    void StopWatcherLocked();
     // The port has gone: the worker ends the download at once.
     void PortLost();
     // Why a run ends when the line has hung up under it.
@@ -113,9 +119,11 @@ private:
     // Closes the session and gives the port up; the caller holds portMutex_.
     void ReleasePortLocked();
 
-    // The session operations without the lock; the caller holds portMutex_.
+    // The session operations; the caller holds portMutex_ (but for
+    // ClosePortSession, which takes it).
     bool OpenPortLocked(const std::string& portName, const LineSetting& setting);
     void ClosePortSessionLocked();
+    void ClosePortSession();
 
     // The sequencer's port work: each takes portMutex_ for itself, does
     // nothing once Cancel has run, and ends the download on a failure.
@@ -134,6 +142,9 @@ private:
 
     // The step of the state's row in the step table: its one packet, or
     // one step of a block run.
+    void DownloadWorker();
+    // The step of the state the worker is at.
+    void DownloadStep();
     void StepOnce(const StepRow& row);
     void StepBlockInPlace(const StepRow& row);
     void StepBlockCountingUp(const StepRow& row);
@@ -166,7 +177,7 @@ private:
     WindowOperations& window_;
     SerialPort& port_;
     Clock& clock_;
-    StateRecord record_;
+    StateRecord stateRecord_;
     std::atomic<bool> busy_{false};
     std::atomic<Outcome> outcome_{Outcome::None};
     mutable std::mutex portMutex_;  // one step's port work, or Cancel's close
@@ -176,6 +187,9 @@ private:
     // Set by the receive watcher when the port hung up; it also sets the stop
     // event, so the worker ends the download at once as a write failure.
     std::atomic<bool> portLost_{false};
+    // Set while no session's watcher should run: the watcher's looks for a
+    // hang-up end at it.
+    ManualResetEvent watcherStop_{true};
     // End has been written whole: the device has every byte of the image.
     // Set under portMutex_, so a Cancel sees it or the write has not ended.
     std::atomic<bool> endSent_{false};

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The texts the engine shows in message boxes and the status line, in one
-// place for the engine, the window and the tests. They are the program's own
-// words, the device's users know them: keep them letter for letter.
+// The texts a run ends with, in one place for the engine, every front end
+// and the tests (what only the windows say is in window/window_texts.h).
+// They are the program's own words, the device's users know them: keep them
+// letter for letter.
 
 namespace tavrin::text {
 
@@ -10,22 +11,15 @@ inline constexpr const char* kOpenFail = "Open CommPort Fail";
 inline constexpr const char* kWriteFail = "Write CommPort Fail";
 inline constexpr const char* kFileError = "文件出错";
 inline constexpr const char* kThreadFail = "Thread Fail";
-inline constexpr const char* kStopQuestion = "STOP?";
 inline constexpr const char* kDownloadComplete = "Download Complete!";
 inline constexpr const char* kTestCodeSent = "Send Test Code !";
-// What the window's status line keeps after a cancelled download.
-inline constexpr const char* kDownloadCancelled = "Download Cancelled";
 // How the command line and its JSON name a cancelled run.
 inline constexpr const char* kCancelled = "cancelled";
 // A Cancel that came once the whole image and END had gone out: the run is
 // cancelled, but only the wait for the device's reset was cut short. The
 // words say so, so that nobody flashes a good unit again or scraps it.
 inline constexpr const char* kCancelledAfterEnd = "cancelled after the whole image and END were sent";
-inline constexpr const char* kDownloadCancelledAfterEnd = "Download Cancelled after the whole image and END were sent";
 inline constexpr const char* kDeviceHasTheImage =
     "the device has the whole image; only the wait for its reset was cut short";
-// The Download button's caption, and its caption while a download runs.
-inline constexpr const char* kDownloadCaption = "Download";
-inline constexpr const char* kCancelCaption = "Cancel";
 
 }  // namespace tavrin::text

@@ -16,7 +16,7 @@ void ProgressBarModel::report(const ProgressReport& report) { bytes_ = report; }
 void ProgressBarModel::beginStart(const DownloadPlan& plan) {
     plan_ = plan;
     engine_ = nullptr;
-    bytes_ = {plan.sequence == EntrySequence::Boot ? ProgressPhase::Boot : ProgressPhase::Main, 0, 0};
+    bytes_ = {plan.path == DownloadPath::Boot ? ProgressPhase::Boot : ProgressPhase::Main, 0, 0};
     textVisible_ = true;
     counting_ = true;
     complete_ = false;

@@ -3,6 +3,7 @@
 
 #include "engine/download_plan.h"
 #include "engine/message_texts.h"
+#include "window/window_texts.h"
 #include "text/product_text.h"
 #include "text/shown_text.h"
 
@@ -45,7 +46,6 @@ void WindowController::Shutdown() {
 
 void WindowController::Initialise() {
     DrawProgress();
-    engine_->Initialise();
     // Never Quit: an Enter at launch would close the window.
     view_.focusControl(imageLoaded_ ? Control::Download : Control::Open);
 }
@@ -96,8 +96,7 @@ void WindowController::OnBnClickedDownload() {
         ShowRefusal(EndWithoutRun(RunKind::Download, Outcome::OpenFailed, "No port is selected."));
         return;
     }
-    const StateRecord& record = engine_->record();
-    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
+    const DownloadPlan plan = engine_->LoadedPlan();
     RecordStart(RunKind::Download, *port);
     const StartResult start = engine_->StartDownload(*port);
     if (!start.started) {
@@ -191,8 +190,7 @@ void WindowController::RecordStart(RunKind kind, const std::string& port) {
         records_->started("test", port, port, {}, nullptr, nullptr);
         return;
     }
-    const StateRecord& record = engine_->record();
-    const DownloadPlan plan = PlanDownload(record.m_header, record.m_bFamilyMatch);
+    const DownloadPlan plan = engine_->LoadedPlan();
     records_->started("download", port, port, imagePath_, load_ ? &*load_ : nullptr, &plan);
 }
 

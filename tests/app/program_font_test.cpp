@@ -132,7 +132,7 @@ void ProgramFontTest::fontHasAGlyphForEveryCharacterOfTheProgramsTexts() {
 
     QSet<uint> needed;
     QStringList files;
-    for (const char* folder : {"app", "engine", "protocol", "image", "serial"}) {
+    for (const char* folder : {"app", "window", "engine", "protocol", "image", "serial"}) {
         QDirIterator it(QStringLiteral(TAVRIN_SOURCE_DIR "/") + QLatin1String(folder), {"*.h", "*.cpp"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

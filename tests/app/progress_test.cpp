@@ -13,6 +13,7 @@
 #include "app/support/window_fixture.h"
 #include "engine/download_plan.h"
 #include "engine/time_left.h"
+#include "device/expected_delays.h"
 #include "protocol/download_states.h"
 
 using namespace tavrin;
@@ -104,7 +105,7 @@ void ProgressTest::barStartsOverAndCountsDownThroughTheLongWait() {
     FakeRig rig;
     const Controls c = rig.controls();
     Load(rig, BuildImage("PLAIN", {{0x08010000u, Pattern(3000, 1)}}));
-    const DownloadPlan plan = PlanDownload(rig.window->engine().record().m_header, false);
+    const DownloadPlan plan = rig.window->engine().LoadedPlan();
     QTest::mouseClick(c.download, Qt::LeftButton);
     QTRY_VERIFY(c.idle());
     QCOMPARE(c.progress->value(), c.progress->maximum());
@@ -120,7 +121,7 @@ void ProgressTest::barStartsOverAndCountsDownThroughTheLongWait() {
 
     // The 20 s before the first block: nothing is sent, and the time left
     // still counts down as the download's time passes.
-    QVERIFY(StepUntilDelay(rig, DelayBeforeState(state::kFirstBlock)));
+    QVERIFY(StepUntilDelay(rig, device::DelayBeforeState(state::kFirstBlock)));
     QTRY_COMPARE(c.status->text(), QStringLiteral("Start..."));
     // The bar follows the same time: the share of the estimate behind.
     const auto percentAt = [&](double left) { return int(std::floor((1 - left / plan.estimatedSeconds) * 100)); };

@@ -20,7 +20,6 @@ class WindowOperationsTest : public QObject {
     Q_OBJECT
 private slots:
     void reportsFromAWorkerNeverWaitAndLandInOrder();
-    void dataArrivedNeverWaitsForTheWindow();
     void aPhasesBytesNeverFillTheBar_data();
     void aPhasesBytesNeverFillTheBar();
 };
@@ -44,18 +43,6 @@ void WindowOperationsTest::reportsFromAWorkerNeverWaitAndLandInOrder() {
     QTRY_COMPARE(c.status->text(), QStringLiteral("Downloading... 2/2"));
     // The bar counts the whole run's time, not a phase's bytes.
     QCOMPARE(c.progress->value(), 0);
-}
-
-void WindowOperationsTest::dataArrivedNeverWaitsForTheWindow() {
-    FakeRig rig;
-    // The window's thread is blocked outright, serving nothing.
-    std::atomic<bool> returned{false};
-    std::thread watcher([&] {
-        rig.window->controller().dataArrived();
-        returned = true;
-    });
-    watcher.join();
-    QVERIFY(returned.load());
 }
 
 void WindowOperationsTest::aPhasesBytesNeverFillTheBar_data() {

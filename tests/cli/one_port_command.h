@@ -30,7 +30,6 @@ struct OnePortCommand {
 inline DownloadPlan CheckImageFor(cli::PortView& view, DownloadEngine& engine, TickingClock& clock,
                                   const std::string& path) {
     clock.onTick = [&view] { view.refresh(); };
-    engine.Initialise();
     const ImageLoad load = engine.LoadImageFile(path);
     EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
     const DownloadPlan plan = PlanDownload(load.header, load.familyMatch);

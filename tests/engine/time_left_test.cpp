@@ -22,10 +22,7 @@ using namespace std::chrono_literals;
 TestImageSpec Plain() { return {"PLAIN", std::nullopt, {{0x08010000, Pattern(2500)}}}; }
 TestImageSpec Boot() { return {"VORTA M1", Pattern(3000), {{0x08010000, Pattern(10)}}}; }
 
-DownloadPlan PlanOf(EngineRig& rig) {
-    const StateRecord& r = rig.engine.record();
-    return PlanDownload(r.m_header, r.m_bFamilyMatch);
-}
+DownloadPlan PlanOf(EngineRig& rig) { return rig.engine.LoadedPlan(); }
 
 TEST(TimeLeft, CountsDownThroughTheDelayTheWorkerWaits) {
     EngineRig rig(Plain());

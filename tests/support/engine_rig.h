@@ -28,7 +28,6 @@ struct EngineRig {
 
     explicit EngineRig(const TestImageSpec& layout) : EngineRig(BuildTestImage(layout)) {}
     explicit EngineRig(const Bytes& imageBytes) : image(std::make_unique<TempImageFile>(imageBytes)) {
-        engine.Initialise();
         const ImageLoad load = engine.LoadImageFile(image->path());
         EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
     }
@@ -42,7 +41,7 @@ struct EngineRig {
     bool RunUntilWaitBefore(std::int32_t state) {
         for (int i = 0; i < 100000; ++i) {
             if (!clock.awaitHeldWait(std::chrono::seconds(5))) return false;
-            if (engine.record().m_nState == state) return true;
+            if (engine.CurrentWait()->state == state) return true;
             clock.release();
         }
         return false;

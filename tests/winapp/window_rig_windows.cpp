@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "engine/message_texts.h"
+#include "window/window_texts.h"
 #include "winapp/message_box_windows.h"
 #include "winapp/resource.h"
 #include "winapp/wide_text_windows.h"

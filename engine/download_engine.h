@@ -140,11 +140,12 @@ private:
     // the wire. Only a good read is kept: anything else is left to the step.
     void PrepareStep();
 
-    // The step of the state's row in the step table: its one packet, or
-    // one step of a block run.
+    // The worker's loop: each state's delay, then its step.
     void DownloadWorker();
     // The step of the state the worker is at.
     void DownloadStep();
+    // The step of the state's row in the step table: its one packet, or
+    // one step of a block run.
     void StepOnce(const StepRow& row);
     void StepBlockInPlace(const StepRow& row);
     void StepBlockCountingUp(const StepRow& row);

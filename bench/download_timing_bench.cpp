@@ -68,6 +68,9 @@ public:
 // A port that takes every byte at once and keeps none.
 class DiscardingPort final : public SerialPort {
 public:
+    // Nobody else can take a port that is not there.
+    PortResult claim(const std::string&) override { return PortResult::success(); }
+    void release() override {}
     PortResult open(const std::string&, const LineSetting&) override {
         std::lock_guard lock(mutex_);
         open_ = true;
@@ -75,6 +78,10 @@ public:
         return PortResult::success();
     }
     std::size_t write(const std::uint8_t*, std::size_t count) override { return count; }
+    // A write never waits here, so there is nothing to cut short or fail.
+    PortResult writeFailure() const override { return PortResult::success(); }
+    void abortWrite() override {}
+    bool hungUp() override { return false; }
     void close() override {
         std::lock_guard lock(mutex_);
         open_ = false;
@@ -110,6 +117,8 @@ private:
 class RecordingPort final : public SerialPort {
 public:
     explicit RecordingPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
+    PortResult claim(const std::string& name) override { return inner_->claim(name); }
+    void release() override { inner_->release(); }
     PortResult open(const std::string& name, const LineSetting& setting) override { return inner_->open(name, setting); }
     std::size_t write(const std::uint8_t* bytes, std::size_t count) override {
         const auto began = std::chrono::steady_clock::now();
@@ -118,6 +127,9 @@ public:
         starts_.push_back(began.time_since_epoch().count());
         return written;
     }
+    PortResult writeFailure() const override { return inner_->writeFailure(); }
+    void abortWrite() override { inner_->abortWrite(); }
+    bool hungUp() override { return inner_->hungUp(); }
     void close() override { inner_->close(); }
     bool isOpen() const override { return inner_->isOpen(); }
     std::size_t bytesWaiting() override { return inner_->bytesWaiting(); }
@@ -161,7 +173,6 @@ std::string writeImage(const std::string& path, std::uint32_t length) {
 bool downloadWithEngine(const std::string& image, const std::string& portName, SerialPort& port, Clock& clock) {
     SilentWindow window;
     DownloadEngine engine(window, port, clock);
-    engine.Initialise();
     if (engine.LoadImageFile(image).status != LoadStatus::Loaded) return false;
     if (!engine.StartDownload(portName).started) return false;
     return engine.WaitUntilIdle().outcome == Outcome::Complete;

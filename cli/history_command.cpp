@@ -3,6 +3,7 @@
 #include <iostream>
 #include <regex>
 
+#include "cli/cli_exit_codes.h"
 #include "cli/commands.h"
 #include "console/console_signals.h"
 #include "engine/exit_codes.h"

@@ -70,7 +70,7 @@ json InfoJson(const std::string& path, const ImageLoad& load) {
         }
     }
     if (const auto plan = planOf(load)) {
-        j["sequence"] = sequenceName(plan->sequence);
+        j["sequence"] = DownloadPathName(plan->path);
         j["download_total"] = plan->downloadTotal;
         j["block_count"] = plan->blockCount;
         j["boot_block_count"] = plan->bootBlockCount;
@@ -105,10 +105,10 @@ std::string InfoText(const std::string& path, const ImageLoad& load) {
         out += line;
     }
     if (const auto plan = planOf(load)) {
-        out += "sequence   " + std::string(sequenceName(plan->sequence)) + "\n";
+        out += "sequence   " + std::string(DownloadPathName(plan->path)) + "\n";
         out += "total      " + std::to_string(plan->downloadTotal) + " bytes\n";
         out += "blocks     " + std::to_string(plan->blockCount) + " data blocks";
-        if (plan->sequence == EntrySequence::Boot) out += ", " + std::to_string(plan->bootBlockCount) + " boot blocks";
+        if (plan->path == DownloadPath::Boot) out += ", " + std::to_string(plan->bootBlockCount) + " boot blocks";
         out += "\n";
         out += "estimated  " + duration(plan->estimatedSeconds) + "\n";
     }

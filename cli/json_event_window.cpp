@@ -55,7 +55,7 @@ void JsonEventWindow::imageChecked(const std::string& image, const ImageLoad& lo
         following_ = true;
         event["product"] = DecodedProductText(load.product);  // GB18030 where it is not UTF-8
         event["product_hex"] = HexBytes(load.product);
-        event["sequence"] = sequenceName(plan.sequence);
+        event["sequence"] = DownloadPathName(plan.path);
         event["total_bytes"] = ImageBytesSent(plan);
         event["estimated_seconds"] = seconds(plan.estimatedSeconds);
     }

@@ -7,6 +7,7 @@
 
 #include "device/download_capacity.h"
 #include "protocol/crc16.h"
+#include "device/expected_delays.h"
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
 #include "protocol/packets.h"

@@ -15,12 +15,10 @@ DownloadEngine::~DownloadEngine() {
     {
         std::lock_guard lock(portMutex_);
         ReleasePortLocked();
-        record_.m_stopEvent.set();
+        stateRecord_.m_stopEvent.set();
     }
-    if (record_.m_worker.joinable()) record_.m_worker.join();
+    if (stateRecord_.m_worker.joinable()) stateRecord_.m_worker.join();
 }
-
-void DownloadEngine::Initialise() { record_.Initialise(); }
 
 RunEnd DownloadEngine::WaitUntilIdle() {
     std::unique_lock lock(endMutex_);

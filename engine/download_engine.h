@@ -19,6 +19,8 @@
 
 #include "engine/clock.h"
 #include "engine/download_engine_image_reader.h"
+#include "engine/download_plan.h"
+#include "engine/manual_reset_event.h"
 #include "engine/run_end.h"
 #include "engine/state_record.h"
 #include "engine/engine_reports.h"
@@ -40,8 +42,6 @@ public:
     ~DownloadEngine();
     DownloadEngine(const DownloadEngine&) = delete;
     DownloadEngine& operator=(const DownloadEngine&) = delete;
-
-    void Initialise();
 
     // Loads an image into the record, all or nothing. Refused while busy.
     // The next download checks the file again before it starts.
@@ -71,24 +71,18 @@ public:
     // Why the last port operation failed (the OS's words).
     std::string LastPortError() const;
 
-    StateRecord& record() { return record_; }
-    const StateRecord& record() const { return record_; }
-
-    // The port session, the sequencer and the worker; public for tests.
-    bool OpenPort(const std::string& portName, Parity parity, std::uint32_t baud);
-    std::size_t WritePort(const std::uint8_t* bytes, std::size_t count);
-    void ClosePortSession();
-    void DownloadStep();
-    void DownloadWorker();
-
 private:
     // What became of a step's port work.
     enum class PortWork { Done, Stopped, Ended };
     enum class ImageBytes { Read, Retry, Ended };
 
     void RxWatcherThread();
-    // The watcher's wait for the gate; false when the port hung up meanwhile.
-    bool WaitForGateUnlessHungUp();
+    // Looks now and then whether the device has gone, until the session
+    // closes; true when it has.
+    bool HungUpBeforeClose();
+    // Ends the session's receive watcher and joins it; the caller holds
+    // portMutex_.
+    void StopWatcherLocked();
     // The port has gone: the worker ends the download at once.
     void PortLost();
     // Why a run ends when the line has hung up under it.
@@ -103,9 +97,11 @@ private:
     // Closes the session and gives the port up; the caller holds portMutex_.
     void ReleasePortLocked();
 
-    // The session operations without the lock; the caller holds portMutex_.
+    // The session operations; the caller holds portMutex_ (but for
+    // ClosePortSession, which takes it).
     bool OpenPortLocked(const std::string& portName, const LineSetting& setting);
     void ClosePortSessionLocked();
+    void ClosePortSession();
 
     // The sequencer's port work: each takes portMutex_ for itself, does
     // nothing once Cancel has run, and ends the download on a failure.
@@ -122,6 +118,10 @@ private:
     // the wire. Only a good read is kept: anything else is left to the step.
     void PrepareStep();
 
+    // The worker's loop: each state's delay, then its step.
+    void DownloadWorker();
+    // The step of the state the worker is at.
+    void DownloadStep();
     // The step of the state's row in the step table: its one packet, or
     // one step of a block run.
     void StepOnce(const StepRow& row);
@@ -156,7 +156,7 @@ private:
     EngineReports& window_;
     SerialPort& port_;
     Clock& clock_;
-    StateRecord record_;
+    StateRecord stateRecord_;
     std::atomic<bool> busy_{false};
     std::atomic<Outcome> outcome_{Outcome::None};
     mutable std::mutex portMutex_;  // one step's port work, or Cancel's close
@@ -166,6 +166,9 @@ private:
     // Set by the receive watcher when the port hung up; it also sets the stop
     // event, so the worker ends the download at once as a write failure.
     std::atomic<bool> portLost_{false};
+    // Set while no session's watcher should run: the watcher's looks for a
+    // hang-up end at it.
+    ManualResetEvent watcherStop_{true};
     // End has been written whole: the device has every byte of the image.
     // Set under portMutex_, so a Cancel sees it or the write has not ended.
     std::atomic<bool> endSent_{false};

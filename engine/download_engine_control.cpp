@@ -12,8 +12,8 @@
 namespace tavrin {
 
 std::optional<RunEnd> DownloadEngine::StartWorker(RunKind kind) {
-    if (record_.m_worker.joinable()) record_.m_worker.join();  // a worker that has ended
-    record_.m_stopEvent.reset();
+    if (stateRecord_.m_worker.joinable()) stateRecord_.m_worker.join();  // a worker that has ended
+    stateRecord_.m_stopEvent.reset();
     runKind_ = kind;
     {
         std::lock_guard lock(endMutex_);
@@ -25,7 +25,7 @@ std::optional<RunEnd> DownloadEngine::StartWorker(RunKind kind) {
         endReported_ = false;
     }
     try {
-        record_.m_worker = std::thread([this] { WorkerMain(); });
+        stateRecord_.m_worker = std::thread([this] { WorkerMain(); });
     } catch (const std::system_error& e) {
         {
             std::lock_guard lock(endMutex_);
@@ -54,8 +54,8 @@ RunEnd DownloadEngine::PortFailure(RunKind kind, Outcome outcome, const char* me
 
 std::optional<RunEnd> DownloadEngine::OpenFirstSession(RunKind kind, const std::string& port,
                                                       const LineSetting& setting) {
-    record_.m_strPort = port;
-    record_.m_bRunning = true;
+    stateRecord_.m_strPort = port;
+    stateRecord_.m_bRunning = true;
     bool opened = false;
     {
         std::lock_guard errorLock(errorMutex_);
@@ -65,22 +65,22 @@ std::optional<RunEnd> DownloadEngine::OpenFirstSession(RunKind kind, const std::
         std::lock_guard lock(portMutex_);
         stopping_ = false;
         portLost_ = false;
-        PortResult claimed = port_.claim(record_.m_strPort);
+        PortResult claimed = port_.claim(stateRecord_.m_strPort);
         if (!claimed) {
             std::lock_guard errorLock(errorMutex_);
             lastPortError_ = std::move(claimed);
         } else {
-            opened = OpenPortLocked(record_.m_strPort, setting);
+            opened = OpenPortLocked(stateRecord_.m_strPort, setting);
             if (!opened) port_.release();
         }
     }
     if (opened) return std::nullopt;
-    record_.m_bRunning = false;
+    stateRecord_.m_bRunning = false;
     return PortFailure(kind, Outcome::OpenFailed, text::kOpenFail);
 }
 
 StartResult DownloadEngine::StartDownload(const std::string& port) {
-    StateRecord& r = record_;
+    StateRecord& r = stateRecord_;
     if (busy_) return StartResult::Refused(EndWithoutRun(RunKind::Download, Outcome::ThreadFailed, "a download is running"));
     if (!imageLoaded_) return StartResult::Refused(EndWithoutRun(RunKind::Download, Outcome::FileError, "no image is loaded"));
     if (port.empty()) {
@@ -117,7 +117,7 @@ StartResult DownloadEngine::StartTest(const std::string& port) {
     if (port.empty()) return StartResult::Refused(EndWithoutRun(RunKind::Test, Outcome::OpenFailed, "No port is selected."));
     if (std::optional<RunEnd> refusal = OpenFirstSession(RunKind::Test, port, S115O))
         return StartResult::Refused(std::move(*refusal));
-    record_.m_nState = state::kTestCode;
+    stateRecord_.m_nState = state::kTestCode;
     if (std::optional<RunEnd> refusal = StartWorker(RunKind::Test)) return StartResult::Refused(std::move(*refusal));
     return StartResult::Started();
 }
@@ -143,13 +143,10 @@ void DownloadEngine::Cancel() {
         // Waits for a step's port work in progress; after this the worker
         // sends nothing more.
         std::lock_guard lock(portMutex_);
-        record_.m_bRunning = false;
-        record_.m_rxGate.set();
-        port_.wake();
-        if (record_.m_watcher.joinable()) record_.m_watcher.join();
+        StopWatcherLocked();
         // Before the stop: the worker ends at it and reports this end.
         SetEnd(CancelledEndLocked());
-        record_.m_stopEvent.set();
+        stateRecord_.m_stopEvent.set();
         port_.release();
     }
 }

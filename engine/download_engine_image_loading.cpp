@@ -26,11 +26,11 @@ ImageLoad DownloadEngine::LoadImageFile(const std::string& path) {
 ImageLoad DownloadEngine::UseCheckedImage(const std::string& path, const ImageLoad& load) {
     if (busy_) return RefusedWhileBusy();
     if (load.status != LoadStatus::Loaded || !load.fingerprints) return load;
-    record_.m_strImagePath = path;
-    record_.m_strProduct = load.product;
-    record_.m_bFamilyMatch = load.familyMatch;
-    record_.m_bHasBoot = load.hasBoot;
-    record_.m_header = load.header;
+    stateRecord_.m_strImagePath = path;
+    stateRecord_.m_strProduct = load.product;
+    stateRecord_.m_bFamilyMatch = load.familyMatch;
+    stateRecord_.m_bHasBoot = load.hasBoot;
+    stateRecord_.m_header = load.header;
     fingerprints_ = load.fingerprints;
     imageLoaded_ = true;
     imageCheckedForStart_ = true;

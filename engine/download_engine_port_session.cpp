@@ -6,33 +6,18 @@
 
 namespace tavrin {
 
-bool DownloadEngine::OpenPort(const std::string& portName, Parity parity, std::uint32_t baud) {
-    std::lock_guard lock(portMutex_);
-    // As a start does: the session flag is up before the watcher looks.
-    record_.m_bRunning = true;
-    const bool opened = OpenPortLocked(portName, LineSetting{baud, parity});
-    if (!opened) record_.m_bRunning = false;
-    return opened;
-}
-
-std::size_t DownloadEngine::WritePort(const std::uint8_t* bytes, std::size_t count) {
-    std::lock_guard lock(portMutex_);
-    if (!port_.isOpen()) return 0;
-    return port_.write(bytes, count);
-}
-
 void DownloadEngine::ClosePortSession() {
     std::lock_guard lock(portMutex_);
     ClosePortSessionLocked();
 }
 
 bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetting& setting) {
-    if (port_.isOpen() || record_.m_watcher.joinable()) {
+    if (port_.isOpen() || stateRecord_.m_watcher.joinable()) {
         // A session left open would leave its watcher behind; close it, but
         // keep the caller's flag.
-        const bool running = record_.m_bRunning;
+        const bool running = stateRecord_.m_bRunning;
         ClosePortSessionLocked();
-        record_.m_bRunning = running;
+        stateRecord_.m_bRunning = running;
     }
     PortResult opened = port_.open(portName, setting);
     if (!opened) {
@@ -40,9 +25,11 @@ bool DownloadEngine::OpenPortLocked(const std::string& portName, const LineSetti
         lastPortError_ = std::move(opened);
         return false;
     }
+    watcherStop_.reset();
     try {
-        record_.m_watcher = std::thread([this] { RxWatcherThread(); });
+        stateRecord_.m_watcher = std::thread([this] { RxWatcherThread(); });
     } catch (const std::system_error& e) {
+        watcherStop_.set();
         port_.close();
         std::lock_guard lock(errorMutex_);
         lastPortError_ = PortResult::failure(PortCause::Other, SystemCode::fromErrno(e.code().value()),
@@ -57,12 +44,16 @@ void DownloadEngine::ReleasePortLocked() {
     port_.release();
 }
 
-void DownloadEngine::ClosePortSessionLocked() {
+void DownloadEngine::StopWatcherLocked() {
     // The flag goes first so that the woken watcher ends at its loop test.
-    record_.m_bRunning = false;
-    record_.m_rxGate.set();
+    stateRecord_.m_bRunning = false;
+    watcherStop_.set();
     port_.wake();
-    if (record_.m_watcher.joinable()) record_.m_watcher.join();
+    if (stateRecord_.m_watcher.joinable()) stateRecord_.m_watcher.join();
+}
+
+void DownloadEngine::ClosePortSessionLocked() {
+    StopWatcherLocked();
     if (port_.isOpen()) port_.close();
 }
 

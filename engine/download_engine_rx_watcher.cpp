@@ -5,14 +5,15 @@
 namespace tavrin {
 namespace {
 
-// How often a watcher held at the gate looks whether the device is still there.
+// How often a watcher that can no longer wait on the line looks whether the
+// device is still there.
 constexpr std::chrono::milliseconds kHangUpLookInterval{100};
 
 }  // namespace
 
 PortResult DownloadEngine::DeviceGone() const {
     return PortResult::failure(PortCause::NotFound, SystemCode::none(),
-                               record_.m_strPort + ": the device has gone (the line hung up)");
+                               stateRecord_.m_strPort + ": the device has gone (the line hung up)");
 }
 
 void DownloadEngine::PortLost() {
@@ -24,37 +25,33 @@ void DownloadEngine::PortLost() {
     // Every later write would go nowhere (or, after a reopen, into whatever
     // took the name).
     portLost_ = true;
-    record_.m_stopEvent.set();
+    stateRecord_.m_stopEvent.set();
 }
 
-bool DownloadEngine::WaitForGateUnlessHungUp() {
-    while (!record_.m_rxGate.waitFor(kHangUpLookInterval)) {
-        if (port_.hungUp()) return false;
+bool DownloadEngine::HungUpBeforeClose() {
+    while (!watcherStop_.waitFor(kHangUpLookInterval)) {
+        if (port_.hungUp()) return true;
     }
-    return true;
+    return false;
 }
 
-// Nobody reads the answer bytes, so once some arrived the queue stays
-// non-empty and the watcher waits on the gate, which only a closing session
-// opens: one notification at the first arrival, one at the close.
+// The watcher is there to see the device go while the worker waits. Nobody
+// reads the answer bytes, so once some arrived the input stays ready and a
+// wait on the line would return at once: from then on the watcher only looks
+// for a hang-up now and then, until the session closes.
 void DownloadEngine::RxWatcherThread() {
-    while (record_.m_bRunning) {
+    while (stateRecord_.m_bRunning) {
         if (port_.bytesWaiting() >= 1) {
-            if (!WaitForGateUnlessHungUp()) {
+            if (HungUpBeforeClose()) PortLost();
+            return;
+        }
+        switch (port_.waitForInput()) {
+            case InputWait::DataArrived:
+            case InputWait::Woken: break;
+            case InputWait::HungUp:
                 PortLost();
                 return;
-            }
-            record_.m_rxGate.reset();
-            window_.dataArrived();
-        } else {
-            switch (port_.waitForInput()) {
-                case InputWait::DataArrived:
-                case InputWait::Woken: break;
-                case InputWait::HungUp:
-                    PortLost();
-                    return;
-                case InputWait::Failed: return;
-            }
+            case InputWait::Failed: return;
         }
     }
 }

@@ -21,9 +21,9 @@ DownloadEngine::PortWork DownloadEngine::Reopen(const LineSetting& setting) {
         ClosePortSessionLocked();
         // Raised before the watcher starts, so that it watches this session
         // instead of finding the flag down and ending at once.
-        record_.m_bRunning = true;
-        opened = OpenPortLocked(record_.m_strPort, setting);
-        if (!opened) record_.m_bRunning = false;
+        stateRecord_.m_bRunning = true;
+        opened = OpenPortLocked(stateRecord_.m_strPort, setting);
+        if (!opened) stateRecord_.m_bRunning = false;
     }
     if (opened) return PortWork::Done;
     EndDownload(Outcome::OpenFailed, text::kOpenFail);
@@ -70,7 +70,7 @@ DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<Checked
         return ImageBytes::Read;
     }
     std::string why;
-    switch (ReadImageBytes(record_.m_strImagePath, *span, out, &why)) {
+    switch (ReadImageBytes(stateRecord_.m_strImagePath, *span, out, &why)) {
         case ImageRead::Ok:
             unreadableSince_.reset();
             return ImageBytes::Read;
@@ -92,9 +92,9 @@ DownloadEngine::ImageBytes DownloadEngine::ReadImage(const std::optional<Checked
 }
 
 void DownloadEngine::DownloadStep() {
-    const StepRow* row = FindStep(record_.m_nState);
+    const StepRow* row = FindStep(stateRecord_.m_nState);
     if (!row) {
-        EndWithFileError("the download reached a state no download takes (" + std::to_string(record_.m_nState) + ")");
+        EndWithFileError("the download reached a state no download takes (" + std::to_string(stateRecord_.m_nState) + ")");
         return;
     }
     switch (row->advance) {
@@ -107,7 +107,7 @@ void DownloadEngine::DownloadStep() {
 }
 
 void DownloadEngine::StepOnce(const StepRow& row) {
-    StateRecord& r = record_;
+    StateRecord& r = stateRecord_;
     const ImageHeader& h = r.m_header;
     std::uint8_t packet[kPacketBufferSize];
     PacketFields fields;
@@ -164,7 +164,7 @@ void DownloadEngine::StepOnce(const StepRow& row) {
 }
 
 void DownloadEngine::StepBlockInPlace(const StepRow& row) {
-    StateRecord& r = record_;
+    StateRecord& r = stateRecord_;
     std::uint8_t packet[kPacketBufferSize];
     Status(row.statusBefore);
     const BlockStep step = NextBlockOf(r, row.reads);
@@ -178,7 +178,7 @@ void DownloadEngine::StepBlockInPlace(const StepRow& row) {
 }
 
 void DownloadEngine::StepBlockCountingUp(const StepRow& row) {
-    StateRecord& r = record_;
+    StateRecord& r = stateRecord_;
     std::uint8_t packet[kPacketBufferSize];
     const std::uint32_t count = r.m_nSectionCount;
     const std::int32_t section = r.m_nSection;
@@ -218,7 +218,7 @@ void DownloadEngine::StepBlockCountingUp(const StepRow& row) {
 }
 
 void DownloadEngine::SendBlock(const StepRow& row, const BlockStep& step) {
-    StateRecord& r = record_;
+    StateRecord& r = stateRecord_;
     std::uint8_t packet[kPacketBufferSize];
     std::uint8_t data[kMaxBlockData];
     if (ReadImage(SpanOf(step), data) != ImageBytes::Read) return;

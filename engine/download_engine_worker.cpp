@@ -39,7 +39,7 @@ void DownloadEngine::WorkerMain() {
 }
 
 void DownloadEngine::DownloadWorker() {
-    StateRecord& r = record_;
+    StateRecord& r = stateRecord_;
     phase_ = ProgressPhase::Main;
     bootSent_ = mainSent_ = 0;
     if (r.m_nState == state::kTestCode) {

@@ -51,7 +51,7 @@ std::pair<std::uint32_t, std::uint64_t> blocksOf(const DownloadPlan& plan, StepR
 std::vector<Run> runsOf(const DownloadPlan& plan) {
     std::vector<Run> runs;
     LineSetting setting = kDownloadOpensAt;
-    const StepRow* row = FindStep(FirstStateOf(plan.sequence));
+    const StepRow* row = FindStep(FirstStateOf(plan.path));
     while (row) {
         if (row->reopenAt) setting = *row->reopenAt;
         // Delays as the worker takes them: by state, so a run in place
@@ -90,11 +90,11 @@ std::vector<Run> runsOf(const DownloadPlan& plan) {
 
 }  // namespace
 
-const char* sequenceName(EntrySequence sequence) {
-    switch (sequence) {
-        case EntrySequence::Boot: return "boot";
-        case EntrySequence::Entry: return "entry";
-        case EntrySequence::Plain: return "plain";
+const char* DownloadPathName(DownloadPath path) {
+    switch (path) {
+        case DownloadPath::Boot: return "boot";
+        case DownloadPath::Entry: return "entry";
+        case DownloadPath::Plain: return "plain";
     }
     return "plain";
 }
@@ -102,7 +102,7 @@ const char* sequenceName(EntrySequence sequence) {
 DownloadPlan PlanDownload(const ImageHeader& header, bool familyMatch) {
     DownloadPlan plan;
     const bool hasBoot = header.hasBootSection();
-    plan.sequence = ChoosePath(hasBoot, familyMatch);
+    plan.path = ChoosePath(hasBoot, familyMatch);
     plan.downloadTotal = header.payloadLength();
     if (hasBoot) {
         plan.bootLength = header.section(0).length;
@@ -113,7 +113,7 @@ DownloadPlan PlanDownload(const ImageHeader& header, bool familyMatch) {
         plan.blockCount = totals->blocks;
         plan.dataBytes = totals->dataBytes;
     }
-    plan.estimatedSeconds = SecondsRemaining(plan, FirstStateOf(plan.sequence), 0);
+    plan.estimatedSeconds = SecondsRemaining(plan, FirstStateOf(plan.path), 0);
     return plan;
 }
 

@@ -12,14 +12,12 @@
 
 namespace tavrin {
 
-// The way into the device, as the step table chooses it.
-using EntrySequence = DownloadPath;
-
-// "boot", "entry", "plain"
-const char* sequenceName(EntrySequence sequence);
+// "boot", "entry", "plain": the path's name in the records' and the
+// command line's `sequence` field.
+const char* DownloadPathName(DownloadPath path);
 
 struct DownloadPlan {
-    EntrySequence sequence = EntrySequence::Plain;
+    DownloadPath path = DownloadPath::Plain;  // the way into the device, as the step table chooses it
     std::uint32_t downloadTotal = 0;   // the Size packet's value
     std::uint32_t blockCount = 0;      // data blocks of the main phase (End not counted)
     std::uint64_t dataBytes = 0;       // data bytes in those blocks

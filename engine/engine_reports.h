@@ -46,9 +46,6 @@ public:
     // Exactly once for every run that started, after its last status and
     // progress, once the port is given up.
     virtual void ended(const RunEnd& end) = 0;
-    // Bytes arrived on the port (or its session closed). Called on the receive
-    // watcher, which a closing session joins while it holds the port.
-    virtual void dataArrived() {}
 };
 
 }  // namespace tavrin

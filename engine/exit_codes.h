@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Exit codes of tavrin-cli, and the code each way a run can end maps to; the
-// README documents them. The engine gives every end its code, so the command
-// line, its JSON and the records all say the same.
+// Exit codes of tavrin-cli that a run's end (and so a record) can carry, and
+// the code each way a run can end maps to; the manual page documents them.
+// The engine gives every end its code, so the command line, its JSON and the
+// records all say the same. Codes only a command gives are in cli/.
 
 namespace tavrin {
 
@@ -13,6 +14,5 @@ inline constexpr int kExitOpenFailed = 3;    // "Open CommPort Fail": cannot ope
 inline constexpr int kExitCancelled = 4;     // Ctrl-C, SIGTERM or SIGHUP
 inline constexpr int kExitWriteFailed = 5;   // "Write CommPort Fail" (hang-up too) or the image changed or went away
 inline constexpr int kExitDeviceRefused = 6; // the virtual device rejected a packet or got other firmware
-inline constexpr int kExitHistoryUnavailable = 7;  // `history`: the file cannot be read, or the server did not take every record
 
 }  // namespace tavrin

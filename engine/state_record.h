@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // All state of one downloader: the image that is loaded, the port session, the
-// download counters and the events between the window, the worker and the
+// download counters and the events between the front end, the worker and the
 // receive watcher. Members several threads touch are atomics.
 
 #include <atomic>
@@ -18,7 +18,6 @@ struct StateRecord {
     std::string m_strPort;          // port name of the current or last session
     std::string m_strImagePath;     // full path of the loaded image
     ManualResetEvent m_stopEvent{false};  // Cancel -> worker: stop
-    ManualResetEvent m_rxGate{true};      // gate in front of each data-arrived report
     std::atomic<bool> m_bRunning{false};  // port session active
     std::thread m_worker;                 // the download's (or test's) worker
     std::thread m_watcher;                // the port session's receive watcher
@@ -33,13 +32,6 @@ struct StateRecord {
     bool m_bFamilyMatch = false;
     bool m_bHasBoot = false;
     std::atomic<std::uint32_t> m_nBootLength{0};
-
-    // Clears the session flag, opens the receive gate and clears the stop event.
-    void Initialise() {
-        m_bRunning = false;
-        m_rxGate.set();
-        m_stopEvent.reset();
-    }
 };
 
 }  // namespace tavrin

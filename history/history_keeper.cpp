@@ -296,7 +296,7 @@ void HistoryKeeper::Begin(RunRecord record) {
     shared_->changed.notify_all();
 }
 
-void HistoryKeeper::End(const std::string& id, RunEnd end) {
+void HistoryKeeper::End(const std::string& id, EndFields end) {
     std::lock_guard lock(shared_->mutex);
     if (shared_->closing || shared_->givenUp) return;
     Task task;

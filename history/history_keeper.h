@@ -53,7 +53,7 @@ public:
 
     // The row for a run that starts (its outcome `running`).
     void Begin(RunRecord record);
-    void End(const std::string& id, RunEnd end);
+    void End(const std::string& id, EndFields end);
     // Waits up to `limit` for the queued records to be written (and sent),
     // then leaves: what is not written yet goes into the journal, a record
     // not yet sent goes at the next run; the threads of a write or a send

@@ -527,11 +527,11 @@ bool HistoryStore::Insert(const RunRecord& r, std::string& error) {
     return false;
 }
 
-bool HistoryStore::Complete(const std::string& id, const RunEnd& end, const std::string& endedAt, std::string& error) {
+bool HistoryStore::Complete(const std::string& id, const EndFields& end, const std::string& endedAt, std::string& error) {
     return update(id, end, endedAt, "", error);
 }
 
-bool HistoryStore::update(const std::string& id, const RunEnd& end, const std::string& endedAt,
+bool HistoryStore::update(const std::string& id, const EndFields& end, const std::string& endedAt,
                           const std::string& condition, std::string& error) {
     Statement s(api_, db_,
                 "UPDATE records SET outcome = ?, message = ?, reason = ?, exit_code = ?, bytes_sent = ?,"
@@ -553,14 +553,14 @@ bool HistoryStore::update(const std::string& id, const RunEnd& end, const std::s
     return false;
 }
 
-bool HistoryStore::finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error) {
+bool HistoryStore::finish(const RunRecord& record, const EndFields& end, const std::string& endedAt, std::string& error) {
     // An interrupted row is one whose end was not written in time; a row
     // sent to the server as interrupted goes again with its end.
     return Insert(record, error) &&
            update(record.id, end, endedAt, " AND outcome IN ('running', 'interrupted')", error);
 }
 
-bool HistoryStore::Finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error) {
+bool HistoryStore::Finish(const RunRecord& record, const EndFields& end, const std::string& endedAt, std::string& error) {
     if (!Execute("BEGIN IMMEDIATE", error)) return false;
     if (!finish(record, end, endedAt, error)) {
         std::string ignored;

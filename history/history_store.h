@@ -75,11 +75,11 @@ public:
     // id already there is kept as it is.
     bool Insert(const RunRecord& record, std::string& error);
     // Completes the row; `ended_at` in ISO time.
-    bool Complete(const std::string& id, const RunEnd& end, const std::string& endedAt, std::string& error);
+    bool Complete(const std::string& id, const EndFields& end, const std::string& endedAt, std::string& error);
     // The whole record at once, its row made first when it is not there (a
     // new file, a start that could not be written): a running or interrupted
     // row is completed, an ended one kept. Written twice, it is there once.
-    bool Finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error);
+    bool Finish(const RunRecord& record, const EndFields& end, const std::string& endedAt, std::string& error);
     // Running rows whose run is gone become `interrupted` (see ReadOutcome),
     // and the locks the runs left are removed.
     bool MarkInterrupted(const std::string& host, std::string& error);
@@ -113,11 +113,11 @@ private:
     // could not be (busy).
     std::optional<std::string> damage(bool& looked);
     // Completes the row of `id` where `condition` (an SQL "AND ...") holds.
-    bool update(const std::string& id, const RunEnd& end, const std::string& endedAt, const std::string& condition,
+    bool update(const std::string& id, const EndFields& end, const std::string& endedAt, const std::string& condition,
                 std::string& error);
     // A read met damage: word for the next writer (see Open).
     void noteDamage() const;
-    bool finish(const RunRecord& record, const RunEnd& end, const std::string& endedAt, std::string& error);
+    bool finish(const RunRecord& record, const EndFields& end, const std::string& endedAt, std::string& error);
     bool mergeJournal(std::string& warning);
     std::string readOutcome(const RunRecord& record, const std::string& thisHost) const;
 

@@ -91,7 +91,7 @@ std::optional<JournalEntry> ParseJournalLine(const std::string& line) {
         entry.record.pid = numberOf(record, "pid").value_or(0);
         if (entry.record.id.empty()) return std::nullopt;
         if (const auto end = parsed.find("end"); end != parsed.end()) {
-            entry.end = RunEnd{textOf(*end, "outcome"), textOf(*end, "message"), textOf(*end, "reason"),
+            entry.end = EndFields{textOf(*end, "outcome"), textOf(*end, "message"), textOf(*end, "reason"),
                                numberOf(*end, "exit_code"), numberOf(*end, "bytes_sent")};
             entry.endedAt = textOf(*end, "ended_at");
             if (entry.end->outcome.empty()) return std::nullopt;

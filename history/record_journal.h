@@ -15,7 +15,7 @@ namespace tavrin::history {
 
 struct JournalEntry {
     RunRecord record;           // as begun
-    std::optional<RunEnd> end;  // none: only the start
+    std::optional<EndFields> end;  // none: only the start
     std::string endedAt;
 };
 

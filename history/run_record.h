@@ -47,8 +47,9 @@ struct RunRecord {
     std::string refused_reason;
 };
 
-// How a run ended: what End fills in.
-struct RunEnd {
+// The fields a record gets when its run ends (what End fills in), from the
+// engine's RunEnd.
+struct EndFields {
     std::string outcome;  // "complete", "cancelled", "open_failed", "write_failed", "file_error", ...
     std::string message;
     std::string reason;

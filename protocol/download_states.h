@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The fixed values of the download state word, and the delays before each
-// state's step as the receiving side counts them.
+// The fixed values of the download state word.
 
 #include <chrono>
 #include <cstdint>
@@ -35,30 +34,5 @@ inline constexpr std::int32_t kMaxBlockSteps = kEntryBreak - kFirstBlock;  // 49
 // How long a step that cannot open the image is retried before the download
 // ends with a file error.
 inline constexpr std::chrono::seconds kImageRetryLimit{5};
-
-// The delay a receiver expects before the step of `state`, counted from the
-// end of the previous step's write. The sender takes its delays from its step
-// table (download_steps.h); the virtual device and the tests' wire scripts
-// hold it to this list, which is kept apart from that table on purpose.
-constexpr std::chrono::milliseconds DelayBeforeState(std::int32_t s) {
-    using std::chrono::milliseconds;
-    switch (s) {
-        case state::kSignature: return milliseconds(100);
-        case state::kIdentify: return milliseconds(1000);
-        case state::kSize: return milliseconds(20);
-        case state::kStart: return milliseconds(20);
-        case state::kFirstBlock: return milliseconds(20000);
-        case state::kEntryBreak: return milliseconds(0);
-        case state::kEntryFrame: return milliseconds(20);
-        case state::kSignatureBlock: return milliseconds(10000);
-        case state::kWaitForDevice: return milliseconds(10000);
-        case state::kBootErase: return milliseconds(100);
-        case state::kBootIdentify: return milliseconds(5000);
-        case state::kBootSize: return milliseconds(100);
-        case state::kBootBlocks: return milliseconds(100);
-        case state::kBootBreak: return milliseconds(1000);
-        default: return milliseconds(100);
-    }
-}
 
 }  // namespace tavrin

@@ -22,7 +22,7 @@ std::string RunProgress::text() const { return ProgressBarText(percent(), second
 void ProgressBarModel::begin(const DownloadPlan& plan) {
     plan_ = plan;
     wait_.reset();
-    bytes_ = {plan.sequence == EntrySequence::Boot ? ProgressPhase::Boot : ProgressPhase::Main, 0, 0};
+    bytes_ = {plan.path == DownloadPath::Boot ? ProgressPhase::Boot : ProgressPhase::Main, 0, 0};
     counting_ = true;
     complete_ = false;
     left_ = plan.estimatedSeconds;
@@ -62,7 +62,7 @@ RunProgress ProgressBarModel::report(ProgressCause cause) {
     // The bar's range (the Size packet's value) counts the section table
     // too, and so never quite fills: the image's own bytes do.
     p.imageTotal = std::uint64_t(plan_.bootLength) + plan_.dataBytes;
-    const bool pastBoot = plan_.sequence != EntrySequence::Boot || bytes_.phase == ProgressPhase::Main;
+    const bool pastBoot = plan_.path != DownloadPath::Boot || bytes_.phase == ProgressPhase::Main;
     p.imageSent = std::min<std::uint64_t>(p.imageTotal, (pastBoot ? plan_.bootLength : 0) + bytes_.sent);
     p.fraction = share();
     if (counting_) p.secondsLeft = left_;

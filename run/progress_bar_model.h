@@ -40,6 +40,8 @@ public:
     // a complete download fills it.
     void end(bool complete);
 
+    // The worker's last wait; none before the first.
+    const std::optional<WorkerWait>& currentWait() const { return wait_; }
     // The time left is counting: the bar and its text change with time alone.
     bool counting() const { return counting_; }
     // Where the download is now.

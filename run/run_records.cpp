@@ -5,7 +5,7 @@
 
 namespace tavrin {
 
-history::RunEnd RecordedEnd(const RunEnd& end) {
+history::EndFields RecordedEnd(const RunEnd& end) {
     return {.outcome = OutcomeName(end.outcome),
             .message = end.message,
             .reason = end.reason,

@@ -23,7 +23,7 @@ namespace tavrin {
 // How a run ended, as its record keeps it: one rule for each field, whoever
 // ran it. bytes_sent is the image bytes the device got, 0 when none (a test,
 // a refused start).
-history::RunEnd RecordedEnd(const RunEnd& end);
+history::EndFields RecordedEnd(const RunEnd& end);
 
 class RunRecords {
 public:

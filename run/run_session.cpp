@@ -140,6 +140,11 @@ void RunSession::waiting(const WorkerWait& wait) {
     if (running_) bar_.wait(wait);
 }
 
+std::optional<WorkerWait> RunSession::CurrentWait() {
+    std::lock_guard lock(mutex_);
+    return bar_.currentWait();
+}
+
 void RunSession::ended(const RunEnd& end) {
     std::lock_guard lock(mutex_);
     if (!running_) return;

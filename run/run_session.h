@@ -75,6 +75,9 @@ public:
     // as a virtual device's verdict) goes into its end record.
     void End(const RunEnd& end);
 
+    // The worker's wait the time left counts down from now: the step it
+    // waits before, since when. None before a download's first wait.
+    std::optional<WorkerWait> CurrentWait();
     // The engine, for tests that hold it at a step.
     DownloadEngine& engine() { return engine_; }
 

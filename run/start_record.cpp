@@ -41,7 +41,7 @@ history::RunRecord StartRecord(const RunPlace& place, const std::string& kind, c
         }
     }
     if (plan && load && load->status == LoadStatus::Loaded) {
-        r.sequence = sequenceName(plan->sequence);
+        r.sequence = DownloadPathName(plan->path);
         r.bytes_total = ImageBytesSent(*plan);
     }
     return r;

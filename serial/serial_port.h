@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What the download engine needs of a serial port. Protocol code reaches the
-// port only through this interface; each platform has one backend.
+// port only through this interface; each platform has one backend. Every
+// operation is pure: a backend that forgot the claim (exclusive use for a
+// whole run) or the abort (a quick Cancel) would still download, so it must
+// not compile.
 //
 // Threads: one thread claims, opens, writes, closes and releases; the receive
 // watcher calls bytesWaiting() and waitForInput() meanwhile, and wake() may be
@@ -33,9 +36,9 @@ public:
     // is held, open() accepts the name only as long as it still leads to the
     // device claimed here. Without a claim, open() holds the port for that
     // one session.
-    virtual PortResult claim(const std::string& portName) { (void)portName; return PortResult::success(); }
+    virtual PortResult claim(const std::string& portName) = 0;
     // Ends the claim; closes an open session first.
-    virtual void release() {}
+    virtual void release() = 0;
 
     // Opens the port exclusively with the given setting, then purges what
     // came in (and output no session of ours left). On failure the port is
@@ -48,7 +51,7 @@ public:
     virtual std::size_t write(const std::uint8_t* bytes, std::size_t count) = 0;
     // Why the last write() returned less than asked (cut short by
     // abortWrite(), timed out, failed); success after one that did not.
-    virtual PortResult writeFailure() const { return PortResult::success(); }
+    virtual PortResult writeFailure() const = 0;
 
     // Bytes of a write that completed are never dropped; what an aborted or
     // timed-out write left in the queue is.
@@ -66,12 +69,12 @@ public:
 
     // The device has gone, checked without waiting. Unread answers keep the
     // input ready, so a watcher that has seen some can only look.
-    virtual bool hungUp() { return false; }
+    virtual bool hungUp() = 0;
 
     // Ends a write in progress at once (it returns 0), so a cancel need not
     // wait out a port that stopped draining; every later write of this
     // session returns 0 too. Any thread may call it; the next open() clears it.
-    virtual void abortWrite() {}
+    virtual void abortWrite() = 0;
 };
 
 }  // namespace tavrin

@@ -13,6 +13,7 @@
 #include "app/support/window_fixture.h"
 #include "engine/download_plan.h"
 #include "run/time_left.h"
+#include "device/expected_delays.h"
 #include "protocol/download_states.h"
 
 using namespace tavrin;
@@ -120,7 +121,7 @@ void ProgressTest::barStartsOverAndCountsDownThroughTheLongWait() {
 
     // The 20 s before the first block: nothing is sent, and the time left
     // still counts down as the download's time passes.
-    QVERIFY(StepUntilDelay(rig, DelayBeforeState(state::kFirstBlock)));
+    QVERIFY(StepUntilDelay(rig, device::DelayBeforeState(state::kFirstBlock)));
     QTRY_COMPARE(c.status->text(), QStringLiteral("Start..."));
     // The bar follows the same time: the share of the estimate behind.
     const auto percentAt = [&](double left) { return int(std::floor((1 - left / plan.estimatedSeconds) * 100)); };

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/cli_exit_codes.h"
 #include "engine/exit_codes.h"
 #include "support/cli_process.h"
 #include "support/run_cli.h"

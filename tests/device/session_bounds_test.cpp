@@ -12,6 +12,7 @@
 #include "device/device_session.h"
 #include "device/download_capacity.h"
 #include "device/packet_framer.h"
+#include "device/expected_delays.h"
 #include "protocol/protocol_settings.h"
 #include "protocol/packets.h"
 #include "support/wire_script.h"

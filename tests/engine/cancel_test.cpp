@@ -31,7 +31,6 @@ void ExpectCancelledAndQuiet(EngineRig& rig, std::size_t writesAtCancel) {
     EXPECT_FALSE(rig.port.isOpen());
     EXPECT_FALSE(rig.port.claimed());
     EXPECT_TRUE(rig.window.idle());
-    EXPECT_FALSE(rig.engine.record().m_bRunning);
 }
 
 class CancelInState : public ::testing::TestWithParam<std::int32_t> {};
@@ -151,11 +150,11 @@ TEST(Cancel, EndsARealTimeDelayAtOnce) {
     SteadyClock clock;
     TempImageFile image(BuildTestImage(PlainImage()));
     DownloadEngine engine(window, port, clock);
-    engine.Initialise();
     ASSERT_EQ(engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
     ASSERT_TRUE(engine.StartDownload(window.selectedPort()).started);
     // State 0 runs after 100 ms; then the worker waits 10 s before 50002.
-    while (engine.record().m_nState != state::kSignatureBlock) std::this_thread::sleep_for(5ms);
+    while (!window.lastWait() || window.lastWait()->state != state::kSignatureBlock)
+        std::this_thread::sleep_for(5ms);
     const auto before = std::chrono::steady_clock::now();
     engine.Cancel();
     EXPECT_EQ(engine.WaitUntilIdle().outcome, Outcome::Cancelled);

@@ -223,7 +223,7 @@ TEST(ImageChecks, AnImageThatCannotBeOpenedIsRetried) {
     for (int i = 0; i < 3; ++i) {
         rig.clock.release();
         ASSERT_TRUE(rig.clock.awaitHeldWait());
-        EXPECT_EQ(rig.engine.record().m_nState, state::kSignature);
+        EXPECT_EQ(rig.window.lastWait()->state, state::kSignature);
         EXPECT_EQ(rig.clock.heldDelay(), std::chrono::milliseconds(100));  // not 93 ms
     }
     EXPECT_TRUE(rig.port.writes().empty());

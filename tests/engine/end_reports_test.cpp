@@ -56,7 +56,7 @@ class EndReport : public ::testing::TestWithParam<EndCase> {};
 TEST_P(EndReport, ComesOnceLastWithItsCodeAndTheBytesSent) {
     const EndCase& c = GetParam();
     EngineRig rig(c.image());
-    const DownloadPlan plan = PlanDownload(rig.engine.record().m_header, rig.engine.record().m_bFamilyMatch);
+    const DownloadPlan plan = rig.plan;
     c.run(rig);
     const RunEnd waited = rig.engine.WaitUntilIdle();
 
@@ -178,7 +178,6 @@ TEST(EndReport, AnEngineDestroyedWhileRunningStillReportsItsEndOnce) {
     RecordingWindow window;
     TempImageFile image(BuildTestImage(PlainImage()));
     auto engine = std::make_unique<DownloadEngine>(window, port, clock);
-    engine->Initialise();
     ASSERT_EQ(engine->LoadImageFile(image.path()).status, LoadStatus::Loaded);
     clock.hold(true);
     ASSERT_TRUE(engine->StartDownload("COM1").started);

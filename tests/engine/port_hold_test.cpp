@@ -100,15 +100,14 @@ INSTANTIATE_TEST_SUITE_P(Engine, HangUpWhileWaiting,
                                            state::kFirstBlock + 2),
                          [](const auto& info) { return std::to_string(info.param); });
 
-// A device that answered keeps the input ready, so the watcher waits at the
-// gate instead of on the line; the hang-up is still seen while the worker
-// waits, not at the next write.
+// A device that answered keeps the input ready, so the watcher looks for a
+// hang-up now and then instead of waiting on the line; the hang-up is still
+// seen while the worker waits, not at the next write.
 TEST(PortHold, AHangUpAfterAnAnswerEndsTheDownloadAtOnce) {
     EngineRig rig(BootImage());
     ASSERT_NO_FATAL_FAILURE(WaitBeforeWithTheWatcherWaiting(rig, state::kFirstBlock));
     rig.port.injectInput(3);
-    for (int i = 0; i < 500 && rig.window.notifications() == 0; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(rig.window.notifications(), 1) << "the watcher did not take the answer";
+    ASSERT_TRUE(rig.port.awaitHangUpLooks(1, 5s)) << "the watcher did not take the answer";
     const std::size_t writes = rig.port.writes().size();
     const Clock::TimePoint pulled = rig.time.now();
 

@@ -97,7 +97,6 @@ TEST(RealTimePty, EntryPathPacketsComeUnderTheirSettingsAfterTheirDelays) {
     SteadyClock clock;
     {
         DownloadEngine engine(window, *port, clock);
-        engine.Initialise();
         ASSERT_EQ(engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
         window.selectPort(std::string(name));
         FarEnd device(master);

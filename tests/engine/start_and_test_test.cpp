@@ -58,7 +58,7 @@ TEST_P(StartRefused, SaysWhyAndStartsNothing) {
         EXPECT_EQ(start.refusal.kind, test ? RunKind::Test : RunKind::Download);
         EXPECT_FALSE(rig.engine.IsBusy());
         EXPECT_TRUE(rig.window.log().empty());
-        EXPECT_FALSE(rig.engine.record().m_bRunning);
+        EXPECT_FALSE(rig.port.isOpen());
         EXPECT_TRUE(rig.port.writes().empty());
     }
 }
@@ -74,7 +74,6 @@ TEST(StartDownload, NeedsAnImage) {
     FakeSerialPort port(&time);
     RecordingWindow window;
     DownloadEngine engine(window, port, time);
-    engine.Initialise();
     const StartResult start = engine.StartDownload("COM1");
     EXPECT_EQ(start.refusal.outcome, Outcome::FileError);
     EXPECT_EQ(start.refusal.exitCode, kExitImageRefused);
@@ -107,10 +106,10 @@ TEST(LoadImageFile, AFailedLoadKeepsThePreviousImage) {
     bad[40] ^= 1;
     TempImageFile other(bad);
     EXPECT_EQ(rig.engine.LoadImageFile(other.path()).status, LoadStatus::ChecksumMismatch);
-    EXPECT_EQ(rig.engine.record().m_strImagePath, rig.image->path());
-    EXPECT_EQ(rig.engine.record().m_strProduct, "PLAIN");
     ASSERT_TRUE(rig.Start().started);
     EXPECT_EQ(rig.engine.WaitUntilIdle().outcome, Outcome::Complete);
+    // The signature packet carries the previous image's product.
+    EXPECT_EQ(Text(rig.port.writes().at(0).bytes).substr(0, 10), "ZEPRAPLAIN");
 }
 
 TEST(StartTest, SendsTheTestCodeAtS115OAndCloses) {

@@ -72,7 +72,6 @@ DownloadRun Download(const Bytes& imageBytes, ImageAway away) {
     FakeSerialPort port(&time);
     RecordingWindow window;
     DownloadEngine engine(window, port, clock);
-    engine.Initialise();
     EXPECT_EQ(engine.LoadImageFile(image.path()).status, LoadStatus::Loaded);
 
     bool hidden = false;

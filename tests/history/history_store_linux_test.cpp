@@ -377,7 +377,7 @@ TEST(HistoryStore, JournalIsAddedAtOpenWithItsCutLastLineDropped) {
     RunRecord begun = record("2026-12-16T08:00:00.000Z", "COM1");
     RunRecord ended = record("2026-12-16T08:00:01.000Z", "COM2");
     const std::string endLine =
-        JournalLine({ended, RunEnd{"complete", "Download Complete!", "", 0, 3000}, IsoTimeNow()});
+        JournalLine({ended, EndFields{"complete", "Download Complete!", "", 0, 3000}, IsoTimeNow()});
     std::ofstream(JournalFile(folder.file()), std::ios::binary)
         << JournalLine({begun, std::nullopt, ""}) << endLine << endLine.substr(0, 40);
     std::string error;

@@ -18,12 +18,12 @@ TEST(RecordJournal, LineGivesBackTheRecordByteForByte) {
     record.pid = 4242;
     struct Case {
         const char* name;
-        std::optional<RunEnd> end;
+        std::optional<EndFields> end;
     };
     const Case cases[] = {
         {"begin", std::nullopt},
-        {"end", RunEnd{"complete", "Download Complete!", "", 0, 3000}},
-        {"end with no numbers", RunEnd{"file_error", "\xCE\xC4\xBC\xFE", "gone", std::nullopt, std::nullopt}},
+        {"end", EndFields{"complete", "Download Complete!", "", 0, 3000}},
+        {"end with no numbers", EndFields{"file_error", "\xCE\xC4\xBC\xFE", "gone", std::nullopt, std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

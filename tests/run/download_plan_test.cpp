@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "run/time_left.h"
 #include "image/block_walk_cases.h"
 #include "protocol/download_states.h"
+#include "protocol/packets.h"
 #include "protocol/protocol_settings.h"
 #include "support/engine_rig.h"
 #include "support/walk_case_image.h"
@@ -40,7 +42,7 @@ const double kMainOneByte = 41.34 + wire(165, 115200);
 
 TEST(DownloadPlan, EachPathByHand) {
     const DownloadPlan plain = PlanDownload(headerWith(17, {1}), false);
-    EXPECT_EQ(plain.sequence, EntrySequence::Plain);
+    EXPECT_EQ(plain.path, DownloadPath::Plain);
     EXPECT_EQ(plain.downloadTotal, 17u);
     EXPECT_EQ(plain.blockCount, 1u);
     EXPECT_EQ(plain.bootBlockCount, 0u);
@@ -48,7 +50,7 @@ TEST(DownloadPlan, EachPathByHand) {
 
     // Break at S100E [0], entry frame at S250N [0.02].
     const DownloadPlan entry = PlanDownload(headerWith(17, {1}), true);
-    EXPECT_EQ(entry.sequence, EntrySequence::Entry);
+    EXPECT_EQ(entry.path, DownloadPath::Entry);
     EXPECT_NEAR(entry.estimatedSeconds, kMainOneByte + 0.02 + wire(1, 100000) + wire(513, 250000), 1e-9);
 
     // Boot of 1500 bytes (blocks of 1024 and 476): 80000 [0.1] erase 8,
@@ -56,7 +58,7 @@ TEST(DownloadPlan, EachPathByHand) {
     // 80004 [1] break at S20O, 80005 [0.1] null frame, 80006 [0.1] break at
     // S20O, 50001 [0.02] entry frame. The family flag does not matter.
     const DownloadPlan boot = PlanDownload(headerWith(1533, {1500, 1}, true), true);
-    EXPECT_EQ(boot.sequence, EntrySequence::Boot);
+    EXPECT_EQ(boot.path, DownloadPath::Boot);
     EXPECT_EQ(boot.downloadTotal, 33u);
     EXPECT_EQ(boot.blockCount, 1u);
     EXPECT_EQ(boot.bootBlockCount, 2u);
@@ -104,18 +106,18 @@ TEST(DownloadPlan, SecondsRemaining) {
 // runs it; this holds only while both read the one table alike.
 struct RunCase {
     walkcases::WalkCase walk;
-    EntrySequence path;
+    DownloadPath path;
 };
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.walk.name << "/" << sequenceName(c.path); }
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.walk.name << "/" << DownloadPathName(c.path); }
 
 std::vector<RunCase> RunCases() {
     std::vector<RunCase> cases;
     for (const auto& walk : walkcases::WalkCases()) {
         if (walk.boot) {
-            cases.push_back({walk, EntrySequence::Boot});
+            cases.push_back({walk, DownloadPath::Boot});
         } else {
-            cases.push_back({walk, EntrySequence::Plain});
-            cases.push_back({walk, EntrySequence::Entry});
+            cases.push_back({walk, DownloadPath::Plain});
+            cases.push_back({walk, DownloadPath::Entry});
         }
     }
     return cases;
@@ -148,19 +150,18 @@ SentBlocks BlocksIn(const std::vector<testing::WireWrite>& writes) {
     return sent;
 }
 
-EntrySequence PathOf(const std::vector<testing::WireWrite>& writes) {
-    if (testing::Text(writes.front().bytes) == "ERASEALL") return EntrySequence::Boot;
-    return writes.front().setting == S100E ? EntrySequence::Entry : EntrySequence::Plain;
+DownloadPath PathOf(const std::vector<testing::WireWrite>& writes) {
+    if (testing::Text(writes.front().bytes) == "ERASEALL") return DownloadPath::Boot;
+    return writes.front().setting == S100E ? DownloadPath::Entry : DownloadPath::Plain;
 }
 
 class PlanAgainstRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(PlanAgainstRun, TimeLeftAndCountsAreWhatTheDownloadDid) {
     const RunCase& c = GetParam();
-    testing::EngineRig rig(testing::WalkCaseImage(c.walk, c.path == EntrySequence::Entry ? "VORTA M1" : "PLAIN"));
-    const StateRecord& r = rig.engine.record();
-    const DownloadPlan plan = PlanDownload(r.m_header, r.m_bFamilyMatch);
-    ASSERT_EQ(plan.sequence, c.path);
+    testing::EngineRig rig(testing::WalkCaseImage(c.walk, c.path == DownloadPath::Entry ? "VORTA M1" : "PLAIN"));
+    const DownloadPlan plan = rig.plan;
+    ASSERT_EQ(plan.path, c.path);
 
     rig.clock.hold(true);
     ASSERT_TRUE(rig.Start().started);
@@ -196,11 +197,14 @@ TEST_P(PlanAgainstRun, TimeLeftAndCountsAreWhatTheDownloadDid) {
     EXPECT_EQ(sent.bootBytes, plan.bootLength);
     EXPECT_EQ(sent.data, plan.blockCount);
     EXPECT_EQ(sent.dataBytes, plan.dataBytes);
-    EXPECT_EQ(r.m_nDownloadTotal.load(), plan.downloadTotal);
+    // The Size packet says the planned total.
+    Byte size[kPacketBufferSize];
+    const std::vector<std::uint8_t> sizePacket(size, size + BuildSize(size, plan.downloadTotal));
+    EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [&](const auto& w) { return w.bytes == sizePacket; }), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, PlanAgainstRun, ::testing::ValuesIn(RunCases()),
-                         [](const auto& info) { return std::string(info.param.walk.name) + "_" + sequenceName(info.param.path); });
+                         [](const auto& info) { return std::string(info.param.walk.name) + "_" + DownloadPathName(info.param.path); });
 
 }  // namespace
 }  // namespace tavrin

@@ -97,14 +97,14 @@ struct BarRig {
 struct PathCase {
     const char* name;
     TestImageSpec layout;
-    EntrySequence sequence;
+    DownloadPath path;
 };
 
 class OneBarPerDownload : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(OneBarPerDownload, RisesWithTimeNeverGoesBackAndFillsOnlyWhenComplete) {
     BarRig rig(GetParam().layout);
-    ASSERT_EQ(rig.plan.sequence, GetParam().sequence);
+    ASSERT_EQ(rig.plan.path, GetParam().path);
     ASSERT_EQ(rig.Run().outcome, Outcome::Complete);
     const double estimate = rig.plan.estimatedSeconds;
     std::vector<Sample> samples = rig.log.samples();
@@ -149,10 +149,10 @@ TEST_P(OneBarPerDownload, RisesWithTimeNeverGoesBackAndFillsOnlyWhenComplete) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, OneBarPerDownload,
     ::testing::Values(
-        PathCase{"Plain", {"PLAIN", std::nullopt, {{0x08010000, Pattern(2500)}}}, EntrySequence::Plain},
-        PathCase{"Entry", {"VORTA M1", std::nullopt, {{0x08010000, Pattern(2500)}}}, EntrySequence::Entry},
+        PathCase{"Plain", {"PLAIN", std::nullopt, {{0x08010000, Pattern(2500)}}}, DownloadPath::Plain},
+        PathCase{"Entry", {"VORTA M1", std::nullopt, {{0x08010000, Pattern(2500)}}}, DownloadPath::Entry},
         PathCase{"Boot", {"VORTA M1", Pattern(3000), {{0x08010000, Pattern(2500)}, {0x20000000, Pattern(3)}}},
-                 EntrySequence::Boot}),
+                 DownloadPath::Boot}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that ends otherwise leaves the bar where it stopped, without the time

@@ -47,7 +47,7 @@ class RecordingObserver final : public RunObserver {
 public:
     void started(const RunStart& start) override {
         std::string line = std::string("started ") + (start.kind == RunKind::Download ? "download " : "test ") + start.port;
-        if (start.plan) line += std::string(" ") + sequenceName(start.plan->sequence);
+        if (start.plan) line += std::string(" ") + DownloadPathName(start.plan->path);
         add(line);
     }
     void statusText(const std::string& text) override { add("status " + text); }

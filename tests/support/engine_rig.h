@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/download_engine.h"
+#include "engine/download_plan.h"
 #include "support/fake_serial_port.h"
 #include "support/gated_clock.h"
 #include "support/recording_window.h"
@@ -28,10 +29,12 @@ struct EngineRig {
 
     explicit EngineRig(const TestImageSpec& layout) : EngineRig(BuildTestImage(layout)) {}
     explicit EngineRig(const Bytes& imageBytes) : image(std::make_unique<TempImageFile>(imageBytes)) {
-        engine.Initialise();
         const ImageLoad load = engine.LoadImageFile(image->path());
         EXPECT_EQ(load.status, LoadStatus::Loaded) << load.reason;
+        plan = PlanDownload(load.header, load.familyMatch);
     }
+    // The download of the loaded image, as planned before it runs.
+    DownloadPlan plan;
 
     // A download or test on the window's selected port.
     StartResult Start() { return engine.StartDownload(window.selectedPort()); }
@@ -42,7 +45,7 @@ struct EngineRig {
     bool RunUntilWaitBefore(std::int32_t state) {
         for (int i = 0; i < 100000; ++i) {
             if (!clock.awaitHeldWait(std::chrono::seconds(5))) return false;
-            if (engine.record().m_nState == state) return true;
+            if (window.lastWait()->state == state) return true;
             clock.release();
         }
         return false;

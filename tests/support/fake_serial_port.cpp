@@ -38,8 +38,19 @@ void FakeSerialPort::hangUp() {
 }
 
 bool FakeSerialPort::hungUp() {
-    std::lock_guard lock(mutex_);
-    return hungUp_;
+    bool gone = false;
+    {
+        std::lock_guard lock(mutex_);
+        ++hangUpLooks_;
+        gone = hungUp_;
+    }
+    inputChanged_.notify_all();
+    return gone;
+}
+
+bool FakeSerialPort::awaitHangUpLooks(int count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return inputChanged_.wait_for(lock, timeout, [&] { return hangUpLooks_ >= count; });
 }
 
 bool FakeSerialPort::claimed() const {

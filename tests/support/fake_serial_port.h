@@ -72,6 +72,9 @@ public:
     void failInputWait();
     // Blocks until a thread waits for input (the receive watcher is idle).
     bool awaitInputWaiter(std::chrono::milliseconds timeout);
+    // Blocks until hungUp() has been asked `count` times in all (a watcher
+    // that answers keep from waiting on the line looks instead).
+    bool awaitHangUpLooks(int count, std::chrono::milliseconds timeout);
 
     std::vector<WireWrite> writes() const;
     std::vector<LineSetting> openSettings() const;  // one per successful open
@@ -108,6 +111,7 @@ private:
     int aborts_ = 0;
     PortResult writeFailure_;
     int inputWaiters_ = 0;
+    int hangUpLooks_ = 0;
     std::function<void(int)> openHook_;
     std::function<void(const WireWrite&)> writeHook_;
 };

@@ -4,7 +4,6 @@
 // the ends, and the port a test starts on. A hook can stall the reporting
 // thread, as a slow front end would.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,7 +21,6 @@ public:
     void progress(const ProgressReport& report) override;
     void waiting(const WorkerWait& wait) override;
     void ended(const RunEnd& end) override;
-    void dataArrived() override { ++notifications_; }
 
     // The port the test starts on ("COM1" unless chosen); nullopt: none.
     void selectPort(std::optional<std::string> port);
@@ -47,7 +45,6 @@ public:
     std::uint32_t progressPosition() const;
     // The last report was an end (or none came): no run is under way.
     bool idle() const;
-    int notifications() const { return notifications_; }
 
 private:
     // Under the lock: applies `change` and logs `entry`. Then, outside it,
@@ -76,7 +73,6 @@ private:
     bool afterEnd_ = false;  // the next progress starts a new bar
     std::optional<std::string> port_ = std::string("COM1");
     std::function<void(const std::string&)> operationHook_;
-    std::atomic<int> notifications_{0};
 };
 
 }  // namespace tavrin::testing

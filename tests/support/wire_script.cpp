@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "device/packet_framer.h"
+#include "device/expected_delays.h"
 #include "protocol/download_states.h"
 #include "protocol/protocol_settings.h"
 #include "protocol/packets.h"

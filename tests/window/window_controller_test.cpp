@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -58,7 +59,7 @@ struct ControllerRig {
     bool runUntilWaitBefore(std::int32_t state) {
         for (int i = 0; i < 10000; ++i) {
             if (!clock.awaitHeldWait(std::chrono::seconds(5))) return false;
-            if (controller.engine().record().m_nState == state) return true;
+            if (controller.session().CurrentWait()->state == state) return true;
             clock.release();
         }
         return false;
@@ -120,9 +121,16 @@ TEST_P(OpenOutcome, ShowsTheNewImageOrKeepsThePreviousOne) {
     EXPECT_EQ(rig.view.shownProduct(), c.newImageShown ? "SECOND" : "FIRST");
     EXPECT_EQ(rig.controller.imagePath(), rig.view.shownPath());
     EXPECT_TRUE(rig.view.enabled(Control::Download));
-    // What Download sends is what the window shows.
+    // What Download sends is what the window shows: the signature packet
+    // carries the product.
     rig.download();
-    EXPECT_EQ(rig.controller.engine().record().m_strImagePath, rig.view.shownPath());
+    const std::vector<WireWrite> writes = rig.port.writes();
+    const auto signature = std::find_if(writes.begin(), writes.end(), [](const WireWrite& w) {
+        return std::string(w.bytes.begin(), w.bytes.end()).rfind("ZEPRA", 0) == 0;
+    });
+    ASSERT_NE(signature, writes.end());
+    EXPECT_EQ(std::string(signature->bytes.begin(), signature->bytes.end()).substr(5, rig.view.shownProduct().size()),
+              rig.view.shownProduct());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -32,9 +32,12 @@ RunRecords::RunRecords(RunPlace place, const history::HistoryChoice& choice, std
 RunRecords::~RunRecords() { Close(); }
 
 std::string RunRecords::Begin(const std::string& kind, const std::string& port, const std::string& portName,
-                              const std::string& image, const ImageLoad* load, const DownloadPlan* plan) {
+                              const std::string& image, const ImageLoad* load, const DownloadPlan* plan,
+                              const std::string& tag) {
     if (!keeper_) return "";
-    history::RunRecord record = StartRecord(place_, kind, port, portName, image, load, plan);
+    RunPlace place = place_;
+    if (!tag.empty()) place.tag = tag;
+    history::RunRecord record = StartRecord(place, kind, port, portName, image, load, plan);
     std::string id = record.id;
     keeper_->Begin(std::move(record));
     return id;

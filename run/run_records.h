@@ -39,9 +39,11 @@ public:
 
     // A run of `kind` ("download", "test") starts on `port` (as named), which
     // the engine opens as `portName`; `load` and `plan` are null for a test.
-    // The record's id; empty when nothing is kept.
+    // The record's id; empty when nothing is kept. `tag`, when not empty,
+    // is this run's (the unit's serial a window was given) over the place's.
     std::string Begin(const std::string& kind, const std::string& port, const std::string& portName,
-                      const std::string& image, const ImageLoad* load, const DownloadPlan* plan);
+                      const std::string& image, const ImageLoad* load, const DownloadPlan* plan,
+                      const std::string& tag = {});
     void End(const std::string& id, const RunEnd& end);
     // Waits a moment for the records to be written (see HistoryKeeper::Close).
     void Close();

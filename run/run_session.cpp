@@ -50,8 +50,8 @@ StartResult RunSession::Start(RunKind kind, const std::string& port, const std::
     const bool download = kind == RunKind::Download;
     const ImageLoad* load = download && load_ ? &*load_ : nullptr;
     if (records_) {
-        recordId_ = download ? records_->Begin("download", port, portName, imagePath_, load, &plan_)
-                             : records_->Begin("test", port, portName, {}, nullptr, nullptr);
+        recordId_ = download ? records_->Begin("download", port, portName, imagePath_, load, &plan_, unitTag_)
+                             : records_->Begin("test", port, portName, {}, nullptr, nullptr, unitTag_);
     }
     std::optional<RunEnd> refusal;
     bool underWay = false;
@@ -90,8 +90,8 @@ StartResult RunSession::Start(RunKind kind, const std::string& port, const std::
 void RunSession::RefuseStart(const std::string& port, const std::string& portName, const RunEnd& refusal) {
     const bool download = refusal.kind == RunKind::Download;
     if (records_) {
-        recordId_ = download ? records_->Begin("download", port, portName, imagePath_, load_ ? &*load_ : nullptr, &plan_)
-                             : records_->Begin("test", port, portName, {}, nullptr, nullptr);
+        recordId_ = download ? records_->Begin("download", port, portName, imagePath_, load_ ? &*load_ : nullptr, &plan_, unitTag_)
+                             : records_->Begin("test", port, portName, {}, nullptr, nullptr, unitTag_);
     }
     End(refusal);
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
@@ -61,6 +62,10 @@ public:
     // first): its records, begun and ended with `refusal`.
     void RefuseStart(const std::string& port, const std::string& portName, const RunEnd& refusal);
 
+    // The tag the next runs' records carry (the serial of the unit a window
+    // flashes), over the records' own; empty: theirs.
+    void SetUnitTag(std::string tag) { unitTag_ = std::move(tag); }
+
     // Nothing more is sent; the run's end comes as cancelled.
     void Cancel();
     bool IsBusy() const { return engine_.IsBusy(); }
@@ -96,6 +101,7 @@ private:
     std::string imagePath_;
     std::optional<ImageLoad> load_;
     DownloadPlan plan_;
+    std::string unitTag_;
     std::string recordId_;  // the record of the run not yet ended; front end's thread
 
     // The reports: one at a time, in order, and none once the run has ended.

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "window/window_controller.h"
 
+#include <algorithm>
+
 #include "engine/message_texts.h"
+#include "window/local_time_text.h"
+#include "window/unit_serial.h"
 #include "window/window_texts.h"
 #include "text/product_text.h"
 #include "text/shown_text.h"
@@ -24,12 +28,28 @@ std::string OutcomeText(const RunEnd& end) {
     return shown;
 }
 
+// The verdict's own words, without the reason (the status line has it).
+std::string VerdictHeadline(const RunEnd& end) {
+    if (end.outcome == Outcome::Cancelled) {
+        return end.message == text::kCancelledAfterEnd ? text::kDownloadCancelledAfterEnd : text::kDownloadCancelled;
+    }
+    return ShownText(end.message);
+}
+
+std::string FlashAgainQuestion(const SerialCheck& check) {
+    return "flashed already on " + check.when + " at " + check.station + " — flash again?";
+}
+
+std::string SerialShown(const std::string& serial) { return "SN " + ShownText(serial); }
+
 }  // namespace
 
 WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, RunRecords* records,
                                    std::unique_ptr<SettingsStore> settings,
                                    std::function<bool(const std::string&)> pathExists)
     : view_(view),
+      clock_(clock),
+      station_{.settings = {}, .lookup = nullptr, .timeOfDay = LocalTimeOfDay},
       ports_(std::move(pathExists)),
       memory_(std::move(settings)),
       session_(std::make_unique<RunSession>(*this, port, clock, records)) {}
@@ -57,10 +77,15 @@ void WindowController::Start(const std::vector<PortInfo>& machinePorts) {
     view_.placeWindow(memory_.remembered().place);
 }
 
+void WindowController::UseStation(StationSetup setup) {
+    if (!setup.timeOfDay) setup.timeOfDay = LocalTimeOfDay;
+    station_ = std::move(setup);
+}
+
 void WindowController::Initialise() {
     DrawProgress();
-    // Never Quit: an Enter at launch would close the window.
-    view_.focusControl(imageLoaded_ ? Control::Download : Control::Open);
+    // Never Quit (an Enter at launch would close the window), nor Download.
+    FocusSafePlace();
 }
 
 void WindowController::ReopenRemembered() {
@@ -75,6 +100,8 @@ void WindowController::OnBnClickedOpen() {
     // The running download reads its image afresh at every step.
     if (state_ != WindowState::Idle) return;
     const std::string path = view_.chooseImageFile(memory_.FolderToOpen(view_.homeFolder()));
+    // The Enter that closed the dialog must not land on Download.
+    FocusSafePlace();
     if (path.empty()) return;
     memory_.FileChosen(path);
     OpenImage(path);
@@ -90,7 +117,6 @@ bool WindowController::ApplyLoad(const std::string& path, const ImageLoad& load)
     // show the rest of it reversed. A product that is not UTF-8 is read as
     // GB18030 where it decodes.
     view_.showImage(ShownText(imagePath_), ShownProductText(product_));
-    view_.focusControl(Control::Download);
     return true;
 }
 
@@ -107,12 +133,13 @@ void WindowController::OpenImage(const std::string& path) {
         case LoadStatus::ChecksumMismatch:
         case LoadStatus::Invalid:
             // The reason can carry the path.
-            view_.showMessage(text::kFileError, MessageButtons::Ok, ShownText(load.reason));
+            Ask(text::kFileError, MessageButtons::Ok, ShownText(load.reason));
             break;
     }
 }
 
 void WindowController::OnBnClickedDownload() {
+    if (TooSoonAfterBox()) return;
     if (state_ == WindowState::Busy && runKind_ == RunKind::Download) {
         AskToStop();
         return;
@@ -120,19 +147,69 @@ void WindowController::OnBnClickedDownload() {
     if (state_ != WindowState::Idle) return;
     const std::optional<std::string> port = selectedPort();
     if (!port) {
+        runPort_.clear();
+        runSerial_ = CleanSerial(view_.serialField());
+        if (!SerialProblem(runSerial_).empty()) runSerial_.clear();
         ShowRefusal(EndWithoutRun(RunKind::Download, Outcome::OpenFailed, "No port is selected."));
         return;
     }
-    const StartResult start = session_->StartDownload(*port, *port);
+    const std::optional<std::string> serial = AcceptedSerial();
+    if (!serial) return;
+    if (serial->empty() && station_.settings.serialRequired) {
+        view_.beep();
+        SayForNextUnit(text::kSerialRequired);
+        return;
+    }
+    std::string note;
+    if (!serial->empty()) {
+        const SerialCheck check = CheckSerial(*serial);
+        if (check.result == SerialCheck::Result::FlashedBefore &&
+            Ask(FlashAgainQuestion(check), MessageButtons::YesNo, SerialShown(*serial)) != MessageAnswer::Ok) {
+            SayForNextUnit("Not started: " + SerialShown(*serial) + " was flashed already on " + check.when + " at " +
+                           check.station + ".");
+            return;
+        }
+        // Records off or unreadable: the start goes, and the line says why
+        // nothing was checked.
+        if (check.result == SerialCheck::Result::NotChecked) note = text::kSerialNotChecked + check.why;
+    }
+    StartDownloadOn(*port, *serial, note);
+}
+
+std::optional<std::string> WindowController::AcceptedSerial() {
+    const std::string serial = CleanSerial(view_.serialField());
+    if (const std::string problem = SerialProblem(serial); !problem.empty()) {
+        view_.beep();
+        SayForNextUnit(text::kSerialNotAccepted + problem);
+        view_.focusControl(Control::Serial);
+        return std::nullopt;
+    }
+    return serial;
+}
+
+SerialCheck WindowController::CheckSerial(const std::string& serial) {
+    if (!station_.lookup) return SerialCheck::NotMade("no records are kept");
+    return station_.lookup(serial);
+}
+
+void WindowController::StartDownloadOn(const std::string& port, const std::string& serial, const std::string& note) {
+    runPort_ = port;
+    runSerial_ = serial;
+    statusNote_ = note;
+    session_->SetUnitTag(serial);
+    const StartResult start = session_->StartDownload(port, port);
     if (!start.started) {
         ShowRefusal(start.refusal);
         return;
     }
+    // The last unit's verdict goes: this run is the next unit's.
+    ClearVerdict();
+    if (!note.empty()) view_.setStatusText(note);
     // The worker's reports come through the window's queue, after this.
     state_ = WindowState::Busy;
     runKind_ = RunKind::Download;
     view_.markProgressBar(BarMark::None);
-    HoldForRun(*port);
+    HoldForRun(port);
     // The bar starts over, empty, with the whole download's time left.
     shownProgress_.reset();
     view_.runCountdown(true);
@@ -142,7 +219,7 @@ void WindowController::OnBnClickedDownload() {
 
 void WindowController::AskToStop() {
     state_ = WindowState::Asking;
-    const MessageAnswer answer = view_.showMessage(text::kStopQuestion, MessageButtons::OkCancel, {});
+    const MessageAnswer answer = Ask(text::kStopQuestion, MessageButtons::OkCancel, {});
     // The run may have ended while the question was up: its end took the
     // question away and put the window back.
     if (state_ != WindowState::Asking) return;
@@ -155,13 +232,32 @@ void WindowController::AskToStop() {
     session_->Cancel();
 }
 
+MessageAnswer WindowController::Ask(const std::string& text, MessageButtons buttons, const std::string& detail) {
+    const MessageAnswer answer = view_.showMessage(text, buttons, detail);
+    AfterBox();
+    return answer;
+}
+
+void WindowController::AfterBox() {
+    boxClosedAt_ = clock_.now();
+    FocusSafePlace();
+}
+
+void WindowController::FocusSafePlace() { view_.focusControl(serialEnabled_ ? Control::Serial : Control::Open); }
+
+bool WindowController::TooSoonAfterBox() { return boxClosedAt_ && clock_.now() - *boxClosedAt_ < kPressGuard; }
+
 void WindowController::OnBnClickedTest() {
+    if (TooSoonAfterBox()) return;
     if (state_ != WindowState::Idle) return;
     const std::optional<std::string> port = selectedPort();
     if (!port) {
         ShowRefusal(EndWithoutRun(RunKind::Test, Outcome::OpenFailed, "No port is selected."));
         return;
     }
+    // A test sends no image: its record names the unit when the field does.
+    const std::string serial = CleanSerial(view_.serialField());
+    session_->SetUnitTag(SerialProblem(serial).empty() ? serial : std::string());
     const StartResult start = session_->StartTest(*port, *port);
     if (!start.started) {
         ShowRefusal(start.refusal);
@@ -179,7 +275,7 @@ void WindowController::started(const RunStart&) {}
 
 void WindowController::statusText(const std::string& text) {
     view_.post([this, text] {
-        if (session_) view_.setStatusText(text);
+        if (session_) view_.setStatusText(WithNote(text));
     });
 }
 
@@ -207,15 +303,22 @@ void WindowController::OnEnded(const RunEnd& end) {
 }
 
 void WindowController::ShowRefusal(const RunEnd& refusal) {
+    // The bar of the run before is not this start's: it is emptied, so that
+    // no "100%" stands beside the refusal.
+    ClearVerdict();
+    EmptyBar();
+    statusNote_.clear();
     ShowOutcome(refusal);
+    if (refusal.kind == RunKind::Download) SetVerdict(refusal);
     ShowEnd(refusal);
     state_ = WindowState::Idle;
+    FocusSafePlace();
 }
 
 void WindowController::ShowOutcome(const RunEnd& end) {
     // Until the next start, whoever comes back to the bench reads how the
     // last run ended; the bar's colour says the same from afar.
-    view_.setStatusText(OutcomeText(end));
+    view_.setStatusText(WithNote(OutcomeText(end)));
     if (end.outcome == Outcome::Complete) {
         view_.markProgressBar(end.kind == RunKind::Download ? BarMark::Complete : BarMark::None);
     } else {
@@ -227,7 +330,7 @@ void WindowController::ShowEnd(const RunEnd& end) {
     // The window may not close, nor start again, under the box.
     state_ = WindowState::ShowingEnd;
     // The reason can carry a path or another program's name.
-    view_.showMessage(ShownText(end.message), MessageButtons::Ok, ShownText(end.reason));
+    Ask(ShownText(end.message), MessageButtons::Ok, ShownText(end.reason));
 }
 
 void WindowController::ShowBusy() {
@@ -236,6 +339,9 @@ void WindowController::ShowBusy() {
     view_.enableControl(Control::PortList, false);
     view_.enableControl(Control::Open, false);
     view_.enableControl(Control::Test, false);
+    // The serial belongs to the unit being flashed until the run's end.
+    serialEnabled_ = false;
+    view_.enableControl(Control::Serial, false);
 }
 
 void WindowController::ShowEnded(const RunEnd& end) {
@@ -247,6 +353,11 @@ void WindowController::ShowEnded(const RunEnd& end) {
         view_.runCountdown(false);
     }
     ShowOutcome(end);
+    if (end.kind != RunKind::Download) return;
+    SetVerdict(end);
+    // The next unit's serial is scanned into an empty field; a unit that
+    // failed is tried again with its own.
+    if (end.outcome == Outcome::Complete) view_.setSerialText("");
 }
 
 void WindowController::ShowIdle() {
@@ -256,17 +367,101 @@ void WindowController::ShowIdle() {
     view_.enableControl(Control::PortList, true);
     view_.enableControl(Control::Open, true);
     view_.enableControl(Control::Test, true);
-    // The Download button was disabled for a moment at the end and lost the
-    // focus; it gets it back, so Enter starts the next download.
-    if (runKind_ == RunKind::Download && imageLoaded_) view_.focusControl(Control::Download);
+    serialEnabled_ = true;
+    view_.enableControl(Control::Serial, true);
+    // Never Download: the next download needs a deliberate press.
+    FocusSafePlace();
 }
 
 bool WindowController::MayClose() {
     if (state_ != WindowState::Idle) {
         view_.beep();
+        const bool downloading = runKind_ == RunKind::Download && state_ != WindowState::ShowingEnd;
+        view_.setStatusText(downloading ? text::kCloseRefusedDuringDownload : text::kCloseRefusedWhileBusy);
         return false;
     }
     return true;
+}
+
+void WindowController::OnSerialEdited() {
+    if (!verdict_ || verdict_->previous) return;
+    // The field emptied after a complete run is still that unit's; the
+    // next serial is another unit's.
+    const std::string serial = CleanSerial(view_.serialField());
+    if (!serial.empty() && serial != verdict_->serial) MarkVerdictPrevious();
+}
+
+void WindowController::OnSerialEntered() {
+    if (!station_.settings.scanStartsDownload || state_ != WindowState::Idle || TooSoonAfterBox()) return;
+    const std::optional<std::string> serial = AcceptedSerial();
+    if (!serial || serial->empty()) return;
+    const std::optional<std::string> port = selectedPort();
+    if (!imageLoaded_ || !port) {
+        SayForNextUnit(SerialShown(*serial) + ": choose the port and the image, then press Download.");
+        return;
+    }
+    // A scan starts only a unit known to be new; any doubt takes a press.
+    const SerialCheck check = CheckSerial(*serial);
+    switch (check.result) {
+        case SerialCheck::Result::New:
+            StartDownloadOn(*port, *serial, {});
+            break;
+        case SerialCheck::Result::FlashedBefore:
+            SayForNextUnit(SerialShown(*serial) + " was flashed already on " + check.when + " at " + check.station +
+                           ": press Download to flash it again.");
+            break;
+        case SerialCheck::Result::NotChecked:
+            SayForNextUnit(text::kSerialNotChecked + check.why + ". Press Download to flash " + SerialShown(*serial) +
+                           " anyway.");
+            break;
+    }
+}
+
+std::string WindowController::WithNote(const std::string& text) const {
+    return statusNote_.empty() ? text : text + "\n" + statusNote_;
+}
+
+void WindowController::SayForNextUnit(const std::string& text) {
+    ClearVerdict();
+    EmptyBar();
+    statusNote_.clear();
+    view_.setStatusText(text);
+}
+
+void WindowController::SetVerdict(const RunEnd& end) {
+    std::string line = VerdictHeadline(end) + " " + station_.timeOfDay();
+    if (!runSerial_.empty()) line += text::kSerialMark + ShownText(runSerial_);
+    verdict_ = Verdict{.line = line, .port = runPort_, .serial = runSerial_, .previous = false};
+    ShowVerdict();
+}
+
+void WindowController::MarkVerdictPrevious() {
+    if (!verdict_ || verdict_->previous) return;
+    verdict_->previous = true;
+    EmptyBar();
+    ShowVerdict();
+}
+
+void WindowController::ClearVerdict() {
+    if (!verdict_) return;
+    verdict_.reset();
+    ShowVerdict();
+}
+
+void WindowController::ShowVerdict() {
+    if (!verdict_) {
+        view_.showVerdict({});
+        return;
+    }
+    view_.showVerdict({.heading = verdict_->previous ? text::kPreviousUnit : "",
+                       .line = verdict_->line,
+                       .greyed = verdict_->previous});
+}
+
+void WindowController::EmptyBar() {
+    shownProgress_.reset();
+    DrawProgress();
+    view_.markProgressBar(BarMark::None);
 }
 
 bool WindowController::OnClose() {
@@ -279,11 +474,16 @@ std::optional<std::string> WindowController::selectedPort() { return ports_.port
 
 void WindowController::OnPortsChanged(const std::vector<PortInfo>& machinePorts) {
     if (ports_.update(machinePorts)) ShowPorts();
+    // The adapter the verdict's unit hung on has gone: so has the unit.
+    if (verdict_ && std::none_of(machinePorts.begin(), machinePorts.end(),
+                                 [&](const PortInfo& port) { return port.name == verdict_->port; }))
+        MarkVerdictPrevious();
 }
 
 void WindowController::OnPortPicked(std::optional<std::size_t> index) {
     // The console cannot be picked: the list shows the model's choice again.
     if (!index || !ports_.select(*index)) ShowPorts();
+    if (verdict_ && selectedPort() != verdict_->port) MarkVerdictPrevious();
 }
 
 void WindowController::ShowPorts() {

@@ -4,11 +4,15 @@
 // port list (the machine's ports, the operator's pick, typed text), what the
 // window remembers and when it is saved, the Open, Download (Cancel) and
 // Test buttons, idle and busy, the "STOP?" question, the boxes a run's end
-// needs, the progress bar with the time left, and the close refused while a
-// download runs. It owns the window's run session and state; the run's
+// needs, the progress bar with the time left, the close refused while a
+// download runs, the unit's serial (kept with the run's record, checked
+// against earlier runs) and the verdict tied to its unit. No key press can
+// start a download by accident: the focus never goes to Download, and a
+// press that comes right after a box closed is taken for the same key. It owns the window's run session and state; the run's
 // reports reach it one way, posted to the window's thread, and it alone
 // decides what each control shows. It holds no toolkit type.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -24,7 +28,9 @@
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
 #include "window/port_choices.h"
+#include "window/serial_check.h"
 #include "window/settings_store.h"
+#include "window/station_settings.h"
 #include "window/window_memory.h"
 #include "window/window_view.h"
 
@@ -41,6 +47,20 @@ enum class WindowState {
 
 // The steps of the window's progress bar: a tenth of a percent each.
 inline constexpr int kBarRange = 1000;
+
+// A Download or Test press this soon after a box closed is the key that
+// answered it, bouncing or pressed twice (or a scanner's CR): ignored.
+inline constexpr std::chrono::milliseconds kPressGuard{500};
+
+// How this station treats a unit's serial.
+struct StationSetup {
+    StationSettings settings;
+    // Looks a serial up among the earlier runs; null: no records are kept,
+    // so no check can be made.
+    SerialLookup lookup;
+    // Now, as the verdict's line shows it ("14:32:05").
+    std::function<std::string()> timeOfDay;
+};
 
 class WindowController final : public RunObserver {
 public:
@@ -61,6 +81,9 @@ public:
     // image again (without a word when it is gone or damaged), and places
     // the window where it was left.
     void Start(const std::vector<PortInfo>& machinePorts);
+    // The station's serial settings and records, before Start (none: no
+    // serial required, Enter starts nothing, no check can be made).
+    void UseStation(StationSetup setup);
     // Stops a running download and ends the run session. A window calls it while
     // its controls are all still there; the destructor does it otherwise.
     void Shutdown();
@@ -73,11 +96,15 @@ public:
     void OnBnClickedDownload();
     void OnBnClickedTest();
     void OnCountdownTick();
+    // The Serial field's text changed; Enter was pressed in it.
+    void OnSerialEdited();
+    void OnSerialEntered();
     // The machine's ports as they come and go; the operator picked the
     // list's item `index` (nullopt: none).
     void OnPortsChanged(const std::vector<PortInfo>& machinePorts);
     void OnPortPicked(std::optional<std::size_t> index);
-    // The window is asked to close: false (with a beep) unless it is idle.
+    // The window is asked to close: false (with a beep, and why on the
+    // status line) unless it is idle.
     bool MayClose();
     // The window closes if it may; what it remembers is then saved.
     bool OnClose();
@@ -118,6 +145,29 @@ private:
     void SaveMemory();
     void OnEnded(const RunEnd& end);
     void AskToStop();
+    // A box, and what follows any box: the focus to a safe place, and the
+    // press guard's time.
+    MessageAnswer Ask(const std::string& text, MessageButtons buttons, const std::string& detail);
+    void AfterBox();
+    void FocusSafePlace();
+    bool TooSoonAfterBox();
+    // The field's serial when it may be kept with a record (said on the
+    // status line when not).
+    std::optional<std::string> AcceptedSerial();
+    SerialCheck CheckSerial(const std::string& serial);
+    // Starts the download of the unit `serial` on `port`; `note` stays on the
+    // status line through the run.
+    void StartDownloadOn(const std::string& port, const std::string& serial, const std::string& note);
+    // The status line for the next unit: the last verdict and its bar go.
+    void SayForNextUnit(const std::string& text);
+    std::string WithNote(const std::string& text) const;
+    // The verdict line: set at a download's end, greyed once it is the
+    // previous unit's, gone at the next start.
+    void SetVerdict(const RunEnd& end);
+    void MarkVerdictPrevious();
+    void ClearVerdict();
+    void ShowVerdict();
+    void EmptyBar();
     // A run failed, or its start was refused: its box, the reason under the
     // text; the window is busy while it is up.
     void ShowEnd(const RunEnd& end);
@@ -134,6 +184,22 @@ private:
     void DrawProgress();
 
     WindowView& view_;
+    Clock& clock_;
+    StationSetup station_;
+    // When the last box closed; none before the first.
+    std::optional<Clock::TimePoint> boxClosedAt_;
+    bool serialEnabled_ = true;
+    // The unit the run under way (or the last refused start) is for.
+    std::string runPort_;
+    std::string runSerial_;
+    std::string statusNote_;
+    struct Verdict {
+        std::string line;
+        std::string port;
+        std::string serial;
+        bool previous = false;
+    };
+    std::optional<Verdict> verdict_;
     PortChoices ports_;
     WindowMemory memory_;
     std::string imagePath_;

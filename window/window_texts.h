@@ -16,4 +16,18 @@ inline constexpr const char* kDownloadCancelledAfterEnd = "Download Cancelled af
 inline constexpr const char* kDownloadCaption = "Download";
 inline constexpr const char* kCancelCaption = "Cancel";
 
+// The verdict's heading once it is the previous unit's, and what comes
+// before the serial on the verdict's line.
+inline constexpr const char* kPreviousUnit = "Previous unit:";
+inline constexpr const char* kSerialMark = " · SN ";
+// Why the window does not close (the status line).
+inline constexpr const char* kCloseRefusedDuringDownload =
+    "The window does not close during a download: press Cancel to stop it first.";
+inline constexpr const char* kCloseRefusedWhileBusy = "The window closes once the run has ended.";
+// The serial on the status line, and the question before a unit is flashed again.
+inline constexpr const char* kSerialRequired =
+    "Not started: this station needs the unit's serial first (scan it or type it into the Serial field).";
+inline constexpr const char* kSerialNotAccepted = "Serial not accepted: ";
+inline constexpr const char* kSerialNotChecked = "The serial could not be checked against earlier runs: ";
+
 }  // namespace tavrin::text

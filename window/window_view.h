@@ -15,12 +15,13 @@
 
 namespace tavrin {
 
-// The controls the controller enables and disables.
-enum class Control { Download, Quit, PortList, Open, Test };
+// The controls the controller enables, disables and puts the focus on.
+// Serial is the unit's serial field (a line edit named "Serial").
+enum class Control { Download, Quit, PortList, Open, Test, Serial };
 
-// OkCancel asks a question whose safe answer is Cancel: it is the default
-// button and Esc's.
-enum class MessageButtons { Ok, OkCancel };
+// OkCancel and YesNo ask a question whose safe answer is Cancel (No): it is
+// the default button and Esc's. Yes answers Ok.
+enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageAnswer { Ok, Cancel };
 
 // The port list's field as it stands: its text, and whether that text is
@@ -35,6 +36,17 @@ struct PortField {
 // says the same in words.
 enum class BarMark { None, Complete, Failed };
 
+// The last download's verdict, tied to its unit, on a line of its own under
+// the status line: "Download Complete! 14:32:05 · SN 0815" (empty: none).
+// Once it is the previous unit's (another port, the adapter gone, a new
+// serial), `greyed` greys this line and the status line, and `heading`
+// ("Previous unit:") goes over them.
+struct UnitVerdict {
+    std::string heading;
+    std::string line;
+    bool greyed = false;
+};
+
 class WindowView {
 public:
     virtual ~WindowView() = default;
@@ -48,6 +60,12 @@ public:
     virtual void setStatusText(const std::string& text) = 0;
     virtual void setDownloadText(const std::string& text) = 0;
     virtual void showImage(const std::string& path, const std::string& product) = 0;
+    virtual void showVerdict(const UnitVerdict& verdict) = 0;
+    // The Serial field: its text as typed, and a text put into it. The view
+    // calls WindowController::OnSerialEdited as the text changes and
+    // OnSerialEntered at Enter in the field (Enter presses no button there).
+    virtual std::string serialField() = 0;
+    virtual void setSerialText(const std::string& text) = 0;
     // The port list: its field, the model's items and selection drawn (the
     // field then shows the selected item's own text, or nothing), and a text
     // put back into the field as typed.
@@ -63,7 +81,7 @@ public:
     // when nothing else is known.
     virtual std::string chooseImageFile(const std::string& folder) = 0;
     virtual std::string homeFolder() = 0;
-    // Moves the keyboard focus to a push button (Enter presses it).
+    // Moves the keyboard focus to a control (Enter presses a button).
     virtual void focusControl(Control control) = 0;
     // The system's warning sound.
     virtual void beep() = 0;

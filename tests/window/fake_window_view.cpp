@@ -7,7 +7,7 @@ namespace tavrin::testing {
 
 FakeWindowView::FakeWindowView() : windowThread_(std::this_thread::get_id()) {
     // As the window's controls start: Download disabled until an image is loaded.
-    for (Control control : {Control::Download, Control::Quit, Control::PortList, Control::Open})
+    for (Control control : {Control::Download, Control::Quit, Control::PortList, Control::Open, Control::Test, Control::Serial})
         enabled_[control] = control != Control::Download;
 }
 
@@ -70,8 +70,8 @@ void FakeWindowView::showImage(const std::string& path, const std::string& produ
     product_ = product;
 }
 
-MessageAnswer FakeWindowView::showMessage(const std::string& text, MessageButtons, const std::string& detail) {
-    messages_.push_back({text, detail, barText(), downloadText_, countdown_, status_, barMark_});
+MessageAnswer FakeWindowView::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
+    messages_.push_back({text, detail, barText(), downloadText_, countdown_, status_, barMark_, buttons});
     return user.box(text, detail, std::this_thread::get_id() == windowThread_).value_or(MessageAnswer::Ok);
 }
 

@@ -32,6 +32,7 @@ struct ShownMessage {
     bool countdown = false;
     std::string status;
     BarMark barMark = BarMark::None;
+    MessageButtons buttons = MessageButtons::Ok;
 };
 
 class FakeWindowView final : public WindowView {
@@ -51,6 +52,14 @@ public:
         portField_ = portNames_.at(index);
         typed_ = false;
     }
+    // The operator types or scans into the Serial field (the controller is
+    // told, as a view tells it of each change).
+    void typeSerial(const std::string& text, WindowController& controller) {
+        serial_ = text;
+        controller.OnSerialEdited();
+    }
+    const std::string& serialText() const { return serial_; }
+    const UnitVerdict& verdict() const { return verdict_; }
     // The port list as last drawn: each item's label, the selected one's
     // index, and the field's text.
     const std::vector<std::string>& portLabels() const { return portLabels_; }
@@ -99,6 +108,9 @@ public:
     void setStatusText(const std::string& text) override { status_ = text; }
     void setDownloadText(const std::string& text) override { downloadText_ = text; }
     void showImage(const std::string& path, const std::string& product) override;
+    void showVerdict(const UnitVerdict& verdict) override { verdict_ = verdict; }
+    std::string serialField() override { return serial_; }
+    void setSerialText(const std::string& text) override { serial_ = text; }
     PortField portField() override { return {portField_, typed_}; }
     void showPorts(const PortChoices& ports) override;
     void setPortFieldText(const std::string& text) override { selectPort(text); }
@@ -142,6 +154,8 @@ private:
     std::string barText_;
     bool countdown_ = false;
     BarMark barMark_ = BarMark::None;
+    std::string serial_;
+    UnitVerdict verdict_;
     std::string portField_;
     bool typed_ = false;
     std::vector<std::string> portLabels_;

@@ -46,6 +46,7 @@ TEST(WindowControllerRecords, EachRunTheWindowStartsIsKeptAsItEnded) {
         ASSERT_TRUE(idle());
         port.failClaim("held by process 42");
         controller.OnBnClickedDownload();
+        time.advance(kPressGuard);  // past the box's guard
         controller.OnBnClickedTest();
         ASSERT_TRUE(view.pumpUntil([&] { return controller.state() == WindowState::Idle && !controller.engine().IsBusy(); }));
         controller.Shutdown();

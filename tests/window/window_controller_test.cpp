@@ -115,6 +115,7 @@ TEST_P(OpenOutcome, ShowsTheNewImageOrKeepsThePreviousOne) {
         case OpenCase::File::Missing: path = first + ".gone"; break;
     }
     rig.open(path);
+    rig.time.advance(kPressGuard);  // the download below is pressed later than a bounce
 
     EXPECT_EQ(rig.view.messageTexts(), c.messages);
     EXPECT_EQ(rig.view.shownPath(), c.newImageShown ? path : first);
@@ -173,8 +174,8 @@ TEST(WindowController, OpenWithNoImageBeforeLeavesDownloadDisabledOnAFailure) {
     EXPECT_EQ(rig.view.shownPath(), "");
 }
 
-// A start the engine refuses: the box says why, and the bar stays as it was
-// (it never claims a download that did not start).
+// A start the engine refuses: the box says why, and the bar is emptied (a
+// "100%" left from the run before would claim a download that did not start).
 struct RefusedCase {
     const char* name;
     void (*fault)(ControllerRig& rig);
@@ -185,15 +186,13 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedStart : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
+TEST_P(RefusedStart, ShowsWhyEmptiesTheBarAndLeavesTheWindowIdle) {
     const RefusedCase c = GetParam();
     for (bool downloadedBefore : {false, true}) {
         SCOPED_TRACE(downloadedBefore ? "after a download" : "first start");
         ControllerRig rig;
         rig.open(rig.file(ImageOf("PLAIN")));
         if (downloadedBefore) rig.download();
-        const std::string barBefore = rig.view.barText();
-        const int positionBefore = rig.view.barPosition();
         const std::size_t writesBefore = rig.port.writes().size();
         const int savesBefore = rig.view.framesAsked();
 
@@ -208,10 +207,11 @@ TEST_P(RefusedStart, ShowsWhyAndLeavesTheBarAndTheWindowAsTheyWere) {
         const ShownMessage& shown = rig.view.messages().front();
         EXPECT_EQ(shown.text, c.message);
         EXPECT_NE(shown.detail.find(c.detail), std::string::npos) << shown.detail;
-        EXPECT_EQ(shown.barText, barBefore) << "while the box was up";
+        EXPECT_EQ(shown.barText, "") << "while the box was up";
         EXPECT_EQ(closableDuringBox, std::optional<bool>(false));
-        EXPECT_EQ(rig.view.barText(), barBefore);
-        EXPECT_EQ(rig.view.barPosition(), positionBefore);
+        EXPECT_EQ(rig.view.barText(), "");
+        EXPECT_EQ(rig.view.barPosition(), 0);
+        EXPECT_EQ(rig.view.barMark(), BarMark::Failed);
         EXPECT_FALSE(rig.view.countdown());
         EXPECT_TRUE(rig.view.idle());
         EXPECT_FALSE(rig.controller.engine().IsBusy());
@@ -294,8 +294,8 @@ TEST(WindowController, TheBarMovesWithTimeDuringAWait) {
     EXPECT_NE(rig.view.barText(), before);
 }
 
-// However a download ends, the window is idle again with the focus on
-// Download, and the bar keeps where it stopped without the time left (full
+// However a download ends, the window is idle again with the focus on the
+// Serial field (never on Download), and the bar keeps where it stopped without the time left (full
 // when complete). The status line and the bar's colour keep the outcome
 // until the next start; a failure's box is read over the window as it ended.
 struct EndCase {
@@ -316,7 +316,6 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     const EndCase c = GetParam();
     ControllerRig rig;
     rig.open(rig.file(ImageOf("PLAIN")));
-    const int focusedAtOpen = rig.view.downloadFocused();
     std::vector<bool> heldUnderBoxes;
     rig.view.user.onMessage([&](const std::string&) { heldUnderBoxes.push_back(rig.controller.ports().held()); });
     c.end(rig);
@@ -328,7 +327,8 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     EXPECT_EQ(rig.view.barText().find("left"), std::string::npos) << rig.view.barText();
     EXPECT_EQ(rig.view.barText() == "100%", c.barFull) << rig.view.barText();
     EXPECT_EQ(rig.view.barPosition() == rig.view.barRange(), c.barFull);
-    EXPECT_EQ(rig.view.downloadFocused(), focusedAtOpen + 1);
+    EXPECT_EQ(rig.view.downloadFocused(), 0);
+    EXPECT_EQ(rig.view.focused(), Control::Serial);
     // A "STOP?" still open when the download ends goes away with it.
     EXPECT_GE(rig.view.questionsClosed(), 1);
     // The port list held from the start to the end, the failure's box
@@ -366,6 +366,7 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     // The next start clears the mark; its steps take the status line. (An
     // image that changed is opened again first: a start refuses it.)
     if (c.outcome == Outcome::FileError) rig.open(rig.files.back()->path());
+    rig.time.advance(kPressGuard);
     rig.clock.hold(true);
     rig.controller.OnBnClickedDownload();
     EXPECT_EQ(rig.view.barMark(), BarMark::None);
@@ -465,8 +466,10 @@ TEST(WindowController, EveryStartShowsOneEnd) {
     rig.port.failWrite(2);
     rig.controller.OnBnClickedDownload();
     ASSERT_TRUE(rig.idleAgain());
+    rig.time.advance(kPressGuard);
     rig.controller.OnBnClickedTest();
     ASSERT_TRUE(rig.view.pumpUntil([&] { return rig.controller.state() == WindowState::Idle; }));
+    rig.time.advance(kPressGuard);
     rig.port.failClaim("held by process 42");
     rig.controller.OnBnClickedDownload();
     rig.view.pumpUntil([] { return false; }, std::chrono::milliseconds(100));

@@ -164,6 +164,7 @@ TEST(WindowPorts, TypedTextStaysOverARedrawAndNamesThePortAStartUses) {
     rig.open(rig.image());
     rig.view.selectPort("COM9");
     rig.controller->OnBnClickedDownload();
+    rig.time.advance(kPressGuard);
     rig.controller->OnBnClickedTest();
     ASSERT_EQ(rig.view.messages().size(), 2u);
     for (const ShownMessage& m : rig.view.messages()) {
@@ -220,7 +221,7 @@ TEST(WindowMemory, ARestartBringsBackPortImageFolderAndPlace) {
     EXPECT_EQ(second.view.shownPath(), image);
     EXPECT_EQ(second.view.shownProduct(), "PLAIN");
     EXPECT_TRUE(second.view.enabled(Control::Download));
-    EXPECT_EQ(second.view.focused(), Control::Download);
+    EXPECT_EQ(second.view.focused(), Control::Serial) << "never Download: an Enter at launch would flash";
     EXPECT_TRUE(second.view.messages().empty());
     EXPECT_EQ(second.view.placed(),
               (std::vector<std::optional<WindowPlace>>{WindowPlace{{150, 95, 640, 320}, true}}));
@@ -264,7 +265,7 @@ TEST(WindowMemory, AnImageGoneOrDamagedSinceIsSkippedWithoutABox) {
         EXPECT_EQ(second.controller->imagePath(), "");
         EXPECT_EQ(second.view.shownPath(), "");
         EXPECT_FALSE(second.view.enabled(Control::Download));
-        EXPECT_EQ(second.view.focused(), Control::Open);
+        EXPECT_EQ(second.view.focused(), Control::Serial);
     }
 }
 

@@ -11,66 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_window_view.h"
+#include "controller_rig.h"
 #include "protocol/download_states.h"
-#include "support/fake_serial_port.h"
-#include "support/gated_clock.h"
-#include "support/test_image.h"
-#include "window/window_controller.h"
 
 namespace tavrin::testing {
 namespace {
-
-Bytes ImageOf(const std::string& product, std::uint8_t seed = 1) {
-    return BuildTestImage({product, std::nullopt, {{0x08010000, Pattern(1500, seed)}}});
-}
-
-struct ControllerRig {
-    VirtualClock time;
-    GatedClock clock{time};
-    FakeSerialPort port{&time};
-    FakeWindowView view;
-    WindowController controller{view, port, clock};
-    std::vector<std::unique_ptr<TempImageFile>> files;
-
-    ControllerRig() { controller.Start({}); }
-    ~ControllerRig() {
-        clock.hold(false);
-        controller.Shutdown();
-    }
-
-    std::string file(const Bytes& content) {
-        files.push_back(std::make_unique<TempImageFile>(content));
-        return files.back()->path();
-    }
-    void open(const std::string& path) {
-        view.user.chooseFiles({path});
-        controller.OnBnClickedOpen();
-    }
-    bool idleAgain() {
-        return view.pumpUntil([&] {
-            return !controller.engine().IsBusy() && controller.state() == WindowState::Idle && view.idle();
-        });
-    }
-    bool heldWait() {
-        return view.pumpUntil([&] { return clock.awaitHeldWait(std::chrono::milliseconds(0)); });
-    }
-    // Lets a held download run until it waits before `state`'s step.
-    bool runUntilWaitBefore(std::int32_t state) {
-        for (int i = 0; i < 10000; ++i) {
-            if (!clock.awaitHeldWait(std::chrono::seconds(5))) return false;
-            if (controller.session().CurrentWait()->state == state) return true;
-            clock.release();
-        }
-        return false;
-    }
-    // A whole download, in virtual time.
-    void download() {
-        controller.OnBnClickedDownload();
-        ASSERT_TRUE(idleAgain());
-        ASSERT_EQ(controller.engine().CurrentOutcome(), Outcome::Complete);
-    }
-};
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

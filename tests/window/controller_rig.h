@@ -29,10 +29,13 @@ struct ControllerRig {
     GatedClock clock{time};
     FakeSerialPort port{&time};
     FakeWindowView view;
-    WindowController controller{view, port, clock};
+    WindowController controller;
     std::vector<std::unique_ptr<TempImageFile>> files;
 
-    explicit ControllerRig(const std::vector<PortInfo>& machinePorts = {}, std::optional<StationSetup> station = {}) {
+    // `records`: the station's records of each run (none: none kept).
+    explicit ControllerRig(const std::vector<PortInfo>& machinePorts = {}, std::optional<StationSetup> station = {},
+                           RunRecords* records = nullptr)
+        : controller(view, port, clock, records) {
         if (station) controller.UseStation(std::move(*station));
         controller.Start(machinePorts);
     }

@@ -10,11 +10,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "controller_rig.h"
+#include "support/temp_folder_posix.h"
 #include "history/history_store.h"
 #include "run/run_records.h"
 #include "window/local_time_text.h"
@@ -26,15 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct TempFolder {
-    fs::path path = fs::temp_directory_path() / ("tavrin-serial-records-" + std::to_string(std::random_device{}()));
-    TempFolder() { fs::create_directories(path); }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 std::vector<history::RunRecord> Records(const fs::path& file) {
     std::string error, warning;
     auto store = history::HistoryStore::Open(file, history::HistoryStore::Mode::Read, error, warning);
@@ -43,23 +34,18 @@ std::vector<history::RunRecord> Records(const fs::path& file) {
 }
 
 TEST(SerialRecords, TheSerialIsTheRunsTagAndAFlashedOneAsksBeforeItIsFlashedAgain) {
-    TempFolder folder;
-    const fs::path file = folder.path / "history.sqlite";
+    test::TempFolder folder;
+    const fs::path file = folder.path() / "history.sqlite";
     const history::HistoryChoice choice{.enabled = true, .file = file, .station = "bench-1", .db = ""};
     std::vector<std::string> warnings;
     {
         RunRecords records({.frontEnd = "window", .station = "", .toolVersion = "1.2.0", .tag = ""}, choice,
                            [&](const std::string& w) { warnings.push_back(w); });
-        VirtualClock time;
-        GatedClock clock{time};
-        FakeSerialPort port{&time};
-        FakeWindowView view;
-        WindowController controller{view, port, clock, &records};
-        controller.UseStation({.settings = {}, .lookup = LocalRecordsLookup(choice), .timeOfDay = nullptr});
-        controller.Start({});
-        TempImageFile image(ImageOf("PLAIN"));
-        view.user.chooseFiles({image.path()});
-        controller.OnBnClickedOpen();
+        ControllerRig rig({}, StationSetup{.settings = {}, .lookup = LocalRecordsLookup(choice), .timeOfDay = nullptr},
+                          &records);
+        FakeWindowView& view = rig.view;
+        WindowController& controller = rig.controller;
+        rig.open(rig.file(ImageOf("PLAIN")));
         auto idle = [&] {
             return view.pumpUntil([&] { return !controller.engine().IsBusy() && controller.state() == WindowState::Idle; });
         };
@@ -75,7 +61,7 @@ TEST(SerialRecords, TheSerialIsTheRunsTagAndAFlashedOneAsksBeforeItIsFlashedAgai
             [&] { return CheckSerialInRecords(file, "0815").result == SerialCheck::Result::FlashedBefore; }));
 
         // The same unit again: asked, answered No, nothing sent.
-        const int opens = port.opens();
+        const int opens = rig.port.opens();
         view.typeSerial("0815", controller);
         view.user.answer(MessageAnswer::Cancel);
         controller.OnBnClickedDownload();
@@ -84,19 +70,18 @@ TEST(SerialRecords, TheSerialIsTheRunsTagAndAFlashedOneAsksBeforeItIsFlashedAgai
         ASSERT_EQ(written.size(), 1u);
         EXPECT_EQ(view.messages()[0].text,
                   "flashed already on " + LocalDateTimeOf(written[0].ended_at) + " at bench-1 — flash again?");
-        EXPECT_EQ(port.opens(), opens);
+        EXPECT_EQ(rig.port.opens(), opens);
 
         // A unit that fails is not flashed: asked about by nobody.
         view.typeSerial("0817", controller);
-        port.failWrite(3);
-        time.advance(kPressGuard);
+        rig.port.failWrite(3);
+        rig.time.advance(kPressGuard);
         controller.OnBnClickedDownload();
         ASSERT_TRUE(idle());
         EXPECT_EQ(view.messages().size(), 2u) << "the failure's box";
-        time.advance(kPressGuard);
+        rig.time.advance(kPressGuard);
         controller.OnBnClickedTest();
         ASSERT_TRUE(idle());
-        controller.Shutdown();
     }
     EXPECT_TRUE(warnings.empty());
 
@@ -108,10 +93,10 @@ TEST(SerialRecords, TheSerialIsTheRunsTagAndAFlashedOneAsksBeforeItIsFlashedAgai
 }
 
 TEST(SerialRecords, ACheckThatCannotBeMadeSaysWhy) {
-    TempFolder folder;
-    EXPECT_EQ(CheckSerialInRecords(folder.path / "none-yet.sqlite", "0815").result, SerialCheck::Result::New);
+    test::TempFolder folder;
+    EXPECT_EQ(CheckSerialInRecords(folder.path() / "none-yet.sqlite", "0815").result, SerialCheck::Result::New);
 
-    const fs::path garbage = folder.path / "history.sqlite";
+    const fs::path garbage = folder.path() / "history.sqlite";
     std::ofstream(garbage) << std::string(4096, 'x');
     const SerialCheck check = CheckSerialInRecords(garbage, "0815");
     EXPECT_EQ(check.result, SerialCheck::Result::NotChecked);

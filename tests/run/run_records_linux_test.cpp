@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -106,6 +107,26 @@ TEST(RunRecords, HistoryTurnedOffKeepsNothing) {
         records.End(id, Ended(RunKind::Test, Outcome::Complete, "Send Test Code !", "", 0, 0));
     }
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A run's own tag (the unit's serial a window was given) goes over the
+// place's; a run without one keeps the place's (the command's --tag).
+TEST(RunRecords, ARunsTagGoesOverThePlacesTag) {
+    Folder folder;
+    const fs::path file = folder.path / "history.sqlite";
+    {
+        RunPlace place = WindowPlace();
+        place.tag = "lot-7";
+        RunRecords records(place, {.enabled = true, .file = file, .station = "", .db = ""}, nullptr);
+        for (const std::string tag : {"0815", ""}) {
+            const std::string id = records.Begin("test", "COM1", "COM1", "", nullptr, nullptr, tag);
+            records.End(id, Ended(RunKind::Test, Outcome::Complete, "Send Test Code !", "", 0, 0));
+        }
+    }
+    std::vector<std::string> tags;
+    for (const auto& row : rowsOf(file)) tags.push_back(row.tag);
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(tags, (std::vector<std::string>{"0815", "lot-7"}));
 }
 
 // A station the settings file names beyond the bound is not kept (one

@@ -138,6 +138,24 @@ void WindowController::OpenImage(const std::string& path) {
     }
 }
 
+void WindowController::OnFilesDropped(const std::vector<std::string>& paths) {
+    if (state_ != WindowState::Idle) return;
+    // What the status line says next is not the previous unit's.
+    if (verdict_ && verdict_->previous) ClearVerdict();
+    if (paths.size() != 1) {
+        view_.beep();
+        view_.setStatusText(text::kOneImageAtATime);
+        return;
+    }
+    const ImageLoad load = session_->OpenImage(paths.front());
+    if (ApplyLoad(paths.front(), load)) return;
+    // The previous image stays loaded; the finding can carry the path.
+    view_.beep();
+    view_.setStatusText(load.status == LoadStatus::CannotOpen
+                            ? ShownText(load.reason)
+                            : std::string(text::kNotAnImage) + " (" + ShownText(load.reason) + ")");
+}
+
 void WindowController::OnBnClickedDownload() {
     if (TooSoonAfterBox()) return;
     if (state_ == WindowState::Busy && runKind_ == RunKind::Download) {

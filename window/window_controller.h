@@ -93,6 +93,10 @@ public:
     // Opens `path` as Open does once a file is chosen (a file dropped on the
     // window, the image remembered from the last run); ignored unless idle.
     void OpenImage(const std::string& path);
+    // Files dropped on the window (their local paths): one opens as Open
+    // would; several, or one that is no image, are refused on the status
+    // line. Ignored unless idle.
+    void OnFilesDropped(const std::vector<std::string>& paths);
     void OnBnClickedDownload();
     void OnBnClickedTest();
     void OnCountdownTick();

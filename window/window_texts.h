@@ -28,6 +28,10 @@ inline constexpr const char* kCloseRefusedWhileBusy = "The window closes once th
 inline constexpr const char* kSerialRequired =
     "Not started: this station needs the unit's serial first (scan it or type it into the Serial field).";
 inline constexpr const char* kSerialNotAccepted = "Serial not accepted: ";
+// A drop the window does not open, and a dropped file that is not an image
+// (its finding follows in parentheses).
+inline constexpr const char* kOneImageAtATime = "one image at a time";
+inline constexpr const char* kNotAnImage = "not a .zpr image";
 inline constexpr const char* kSerialNotChecked = "The serial could not be checked against earlier runs: ";
 
 }  // namespace tavrin::text

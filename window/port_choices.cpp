@@ -2,6 +2,8 @@
 #include "window/port_choices.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <filesystem>
 #include <utility>
 
@@ -23,6 +25,33 @@ bool PathSaysMore(const PortInfo& port) {
 }
 
 std::string IdentityOf(const PortInfo& port) { return port.byIdPath.empty() ? port.name : port.byIdPath; }
+
+// Names as an operator counts them: COM2 before COM10, ttyUSB2 before
+// ttyUSB10, case ignored; names alike but for that, by their bytes.
+bool NaturallyBefore(const std::string& a, const std::string& b) {
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const std::size_t iEnd = std::find_if_not(a.begin() + i, a.end(), digit) - a.begin();
+            const std::size_t jEnd = std::find_if_not(b.begin() + j, b.end(), digit) - b.begin();
+            while (i + 1 < iEnd && a[i] == '0') ++i;
+            while (j + 1 < jEnd && b[j] == '0') ++j;
+            const std::string_view x(a.data() + i, iEnd - i), y(b.data() + j, jEnd - j);
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            i = iEnd;
+            j = jEnd;
+            continue;
+        }
+        const int x = std::tolower(static_cast<unsigned char>(a[i])), y = std::tolower(static_cast<unsigned char>(b[j]));
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size())) return j < b.size();
+    return a < b;
+}
 
 }  // namespace
 
@@ -70,7 +99,9 @@ void PortChoices::apply(const std::vector<PortInfo>& machinePorts) {
     // is still the one chosen.
     const std::string chosen = identity();
     items_.clear();
-    const std::vector<PortInfo> entries = PortListEntries(machinePorts);
+    std::vector<PortInfo> entries = PortListEntries(machinePorts);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PortInfo& a, const PortInfo& b) { return NaturallyBefore(a.name, b.name); });
     std::vector<std::string> names;
     for (const PortInfo& port : entries) names.push_back(port.name);
     const std::vector<std::string> shownNames = ShownApart(names);

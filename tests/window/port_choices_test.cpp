@@ -27,6 +27,22 @@ std::string SelectedName(const PortChoices& choices) {
     return choices.selected() ? choices.items()[*choices.selected()].port.name : "(none)";
 }
 
+// The list in the order an operator counts: COM2 before COM10 (a list
+// sorted as text puts COM10, COM12 between COM1 and COM2), case ignored.
+TEST(PortChoices, ItemsAreInNaturalOrder) {
+    auto named = [](std::vector<std::string> names) {
+        std::vector<PortInfo> ports;
+        for (const std::string& name : names) ports.push_back({name, name, "", "", ""});
+        return ports;
+    };
+    PortChoices choices = Choices();
+    choices.update(named({"COM12", "COM10", "com9", "COM03", "/dev/ttyUSB10", "/dev/ttyUSB2", "/dev/ttyACM0"}));
+    std::vector<std::string> names;
+    for (const PortChoice& item : choices.items()) names.push_back(item.port.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB2", "/dev/ttyUSB10", "COM1", "COM2", "COM03",
+                                               "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "com9", "COM10", "COM12"}));
+}
+
 TEST(PortChoices, ItemsShowNamePathProductAndTheConsole) {
     PortChoices choices = Choices();
     choices.update({kConsole, kFtdi, kPico, {"COM5", "\\\\.\\COM5", "USB Serial Port (COM5)", "", ""}});

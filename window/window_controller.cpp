@@ -276,6 +276,7 @@ void WindowController::OnBnClickedTest() {
     // A test sends no image: its record names the unit when the field does.
     const std::string serial = CleanSerial(view_.serialField());
     session_->SetUnitTag(SerialProblem(serial).empty() ? serial : std::string());
+    statusNote_.clear();
     const StartResult start = session_->StartTest(*port, *port);
     if (!start.started) {
         ShowRefusal(start.refusal);

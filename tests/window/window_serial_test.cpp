@@ -181,6 +181,19 @@ TEST(SerialField, IsKeptAfterAFailureAndClearedAfterACompleteRun) {
     EXPECT_EQ(asked, (std::vector<std::string>{"0815", "0815"}));
 }
 
+// The note that the serial went unchecked belongs to that download: a test
+// after it reads as the test's own words.
+TEST(SerialField, TheUncheckedNoteStaysWithItsDownload) {
+    ControllerRig rig({}, Station(false, false, std::nullopt, nullptr));
+    rig.open(rig.file(ImageOf("PLAIN")));
+    rig.view.typeSerial("0815", rig.controller);
+    rig.download();
+    EXPECT_NE(rig.view.status().find("could not be checked"), std::string::npos) << rig.view.status();
+    rig.controller.OnBnClickedTest();
+    ASSERT_TRUE(rig.view.pumpUntil([&] { return !rig.controller.engine().IsBusy() && rig.controller.state() == WindowState::Idle; }));
+    EXPECT_EQ(rig.view.status(), "Send Test Code !");
+}
+
 // While a unit is flashed, its serial cannot be changed under it.
 TEST(SerialField, IsDisabledWhileTheDownloadRuns) {
     ControllerRig rig;

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Files dragged from a file manager onto the window. The window loads one
-// image: a drop of several files, a folder, or anything not a local file
-// (a web address, text) is refused.
+// Files dragged from a file manager onto the window: their local paths, for
+// the window's controller to judge (one image at a time). What is not a
+// local file (a web address, text) is left out.
 
-#include <QString>
-#include <optional>
+#include <QStringList>
 
 class QMimeData;
 
 namespace tavrin {
 
-// The local path of the one file `data` carries; nullopt otherwise.
-std::optional<QString> SingleDroppedFile(const QMimeData* data);
+// The local paths `data` carries; empty when none.
+QStringList DroppedLocalPaths(const QMimeData* data);
 
 }  // namespace tavrin

@@ -33,6 +33,10 @@
 #include "app/port_list_box.h"
 #include "app/qt_settings_store.h"
 #include "app/resource_ids.h"
+#include "history/history_settings.h"
+#include "window/local_time_text.h"
+#include "window/serial_check.h"
+#include "window/station_settings.h"
 #include "window/window_texts.h"
 #include "text/shown_text.h"
 #include "serial/system_serial_port.h"
@@ -60,6 +64,26 @@ QString ChooseImageFileWithDialog(QWidget* owner, const QString& filter, const Q
 
 ScreenRect RectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
+// A line that belongs to the previous unit reads in the disabled text's
+// colour; it stays readable and is not disabled itself.
+void Grey(QLabel& label, bool greyed) {
+    QPalette palette = label.parentWidget()->palette();
+    if (greyed)
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
+    label.setPalette(palette);
+}
+
+QLabel* PlainLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Its texts carry serials, paths and adapter names: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+
 }  // namespace
 
 DialogServices DefaultDialogServices() {
@@ -72,6 +96,9 @@ DialogServices DefaultDialogServices() {
     services.beep = QApplication::beep;
     services.keepRecords = true;
     services.settings = std::make_unique<QtSettingsStore>();
+    services.station = StationSetup{.settings = ReadStationSettings(QtSettingsStore(QStringLiteral("station"))),
+                                    .lookup = LocalRecordsLookup(history::ChooseHistory({})),
+                                    .timeOfDay = LocalTimeOfDay};
     return services;
 }
 
@@ -110,6 +137,8 @@ CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
     WindowView& view = *this;
     m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get(),
                                                        std::move(m_services.settings));
+    if (m_services.station)
+        m_pController->UseStation(std::move(*m_services.station));
     OnInitDialog();
 }
 
@@ -128,11 +157,11 @@ void CtavrinDlg::CreateControls() {
     // reading order.
     m_btnQuit = new QPushButton(QStringLiteral("Quit"), this);
     m_btnQuit->setObjectName(QString::fromLatin1(ids::kNameQuit));
-    m_btnQuit->setGeometry(DialogRect(units, 150, 97, 59, 20));
+    m_btnQuit->setGeometry(DialogRect(units, 150, 131, 59, 20));
 
     m_btnDownload = new QPushButton(QString::fromLatin1(text::kDownloadCaption), this);
     m_btnDownload->setObjectName(QString::fromLatin1(ids::kNameDownload));
-    m_btnDownload->setGeometry(DialogRect(units, 19, 97, 57, 20));
+    m_btnDownload->setGeometry(DialogRect(units, 19, 131, 57, 20));
     m_btnDownload->setEnabled(false);
 
     m_cbPort = new QComboBox(this);
@@ -160,24 +189,37 @@ void CtavrinDlg::CreateControls() {
     m_btnOpen->setObjectName(QString::fromLatin1(ids::kNameOpen));
     m_btnOpen->setGeometry(DialogRect(units, 236, 34, 32, 16));
 
+    // The unit's serial: a scanner types into it like a keyboard.
+    m_stcSerial = new QLabel(QStringLiteral("&Serial:"), this);
+    m_stcSerial->setObjectName(QString::fromLatin1(ids::kNameSerialLabel));
+    m_stcSerial->setGeometry(DialogRect(units, 20, 58, 26, 10));
+    m_editSerial = new QLineEdit(this);
+    m_editSerial->setObjectName(QString::fromLatin1(ids::kNameSerial));
+    m_editSerial->setAccessibleName(QStringLiteral("Serial"));
+    m_editSerial->setGeometry(DialogRect(units, 48, 56, 120, 15));
+    m_stcSerial->setBuddy(m_editSerial);
+
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QString::fromLatin1(ids::kNameProgress));
-    m_progress->setGeometry(DialogRect(units, 19, 60, 249, 17));
+    m_progress->setGeometry(DialogRect(units, 19, 76, 249, 17));
     m_progress->setFocusPolicy(Qt::NoFocus);
     m_pCountdown = new QTimer(this);
     m_pCountdown->setInterval(kCountdownMilliseconds);
     connect(m_pCountdown, &QTimer::timeout, this, [this] { m_pController->OnCountdownTick(); });
 
-    m_stcStatus = new QLabel(this);
-    m_stcStatus->setObjectName(QString::fromLatin1(ids::kNameStatic));
+    m_stcVerdictHeading = PlainLabel(this, ids::kNameVerdictHeading);
+    m_stcVerdictHeading->setGeometry(DialogRect(units, 22, 95, 246, 8));
+    m_stcVerdictHeading->hide();
+
+    m_stcStatus = PlainLabel(this, ids::kNameStatic);
     // As wide as the bar and wrapped over its two lines, so an outcome and
     // its reason are read whole; the tooltip holds what still does not fit.
-    m_stcStatus->setGeometry(DialogRect(units, 22, 81, 246, 16));
-    m_stcStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_stcStatus->setGeometry(DialogRect(units, 22, 103, 246, 16));
     m_stcStatus->setWordWrap(true);
-    // It shows reasons that carry paths and adapter names: never read as markup.
-    m_stcStatus->setTextFormat(Qt::PlainText);
-    m_stcStatus->setFocusPolicy(Qt::NoFocus);
+
+    // The verdict's line: when, and for which serial.
+    m_stcVerdict = PlainLabel(this, ids::kNameVerdict);
+    m_stcVerdict->setGeometry(DialogRect(units, 22, 120, 246, 9));
 
     m_editProduct = new QLineEdit(this);
     m_editProduct->setObjectName(QString::fromLatin1(ids::kNameProduct));
@@ -186,10 +228,10 @@ void CtavrinDlg::CreateControls() {
 
     m_btnTest = new QPushButton(QStringLiteral("Test"), this);
     m_btnTest->setObjectName(QString::fromLatin1(ids::kNameTest));
-    m_btnTest->setGeometry(DialogRect(units, 84, 97, 59, 20));
+    m_btnTest->setGeometry(DialogRect(units, 84, 131, 59, 20));
 
-    const QList<QWidget*> tabOrder{m_cbPort,  m_editProduct, m_editImagePath, m_btnOpen,
-                                   m_btnDownload, m_btnTest, m_btnQuit};
+    const QList<QWidget*> tabOrder{m_cbPort,      m_editProduct, m_editImagePath, m_btnOpen, m_editSerial,
+                                   m_btnDownload, m_btnTest,     m_btnQuit};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
@@ -205,6 +247,10 @@ void CtavrinDlg::CreateControls() {
     connect(m_btnDownload, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedDownload);
     connect(m_btnTest, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedTest);
     connect(m_btnOpen, &QPushButton::clicked, this, &CtavrinDlg::OnBnClickedOpen);
+    // Only the operator's edits: a text the controller puts there is not one.
+    connect(m_editSerial, &QLineEdit::textEdited, this, [this] { m_pController->OnSerialEdited(); });
+    // Enter in the field goes to the controller, and no further (keyPressEvent).
+    connect(m_editSerial, &QLineEdit::returnPressed, this, [this] { m_pController->OnSerialEntered(); });
     // Filling the list emits nothing: only the operator's picks come here.
     connect(m_cbPort, &QComboBox::activated, this, [this](int index) {
         m_pController->OnPortPicked(index < 0 ? std::nullopt : std::optional<std::size_t>(std::size_t(index)));
@@ -222,7 +268,7 @@ void CtavrinDlg::CreateControls() {
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // The frame may grow, never shrink below the template: every control stays in view.
-    const QSize size = DialogRect(units, 0, 0, 295, 135).size();
+    const QSize size = DialogRect(units, 0, 0, 295, 169).size();
     setMinimumSize(size);
     resize(size);
 }
@@ -263,21 +309,26 @@ void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CtavrinDlg::dragEnterEvent(QDragEnterEvent* event) {
-    // Refused at once, so the cursor shows it will not open.
-    if (m_pController->state() == WindowState::Idle && SingleDroppedFile(event->mimeData()))
+    // Refused at once while busy, so the cursor shows it will not open. Any
+    // local files are taken: the controller says why several, or one that
+    // is no image, do not open.
+    if (m_pController->state() == WindowState::Idle && !DroppedLocalPaths(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void CtavrinDlg::dropEvent(QDropEvent* event) {
-    const std::optional<QString> file = SingleDroppedFile(event->mimeData());
-    if (!file || m_pController->state() != WindowState::Idle) {
+    const QStringList files = DroppedLocalPaths(event->mimeData());
+    if (files.isEmpty() || m_pController->state() != WindowState::Idle) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    m_pController->OpenImage(QFile::encodeName(QFileInfo(*file).absoluteFilePath()).toStdString());
+    std::vector<std::string> paths;
+    for (const QString& file : files)
+        paths.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
+    m_pController->OnFilesDropped(paths);
 }
 
 QPushButton* CtavrinDlg::Button(Control control) const {
@@ -286,7 +337,8 @@ QPushButton* CtavrinDlg::Button(Control control) const {
         case Control::Quit: return m_btnQuit;
         case Control::Open: return m_btnOpen;
         case Control::Test: return m_btnTest;
-        case Control::PortList: break;
+        case Control::PortList:
+        case Control::Serial: break;
     }
     return nullptr;
 }
@@ -299,6 +351,8 @@ void CtavrinDlg::post(std::function<void()> change) {
 void CtavrinDlg::enableControl(Control control, bool enabled) {
     if (control == Control::PortList)
         m_cbPort->setEnabled(enabled);
+    else if (control == Control::Serial)
+        m_editSerial->setEnabled(enabled);
     else
         Button(control)->setEnabled(enabled);
 }
@@ -328,6 +382,19 @@ void CtavrinDlg::showImage(const std::string& path, const std::string& product) 
     m_editProduct->setText(QString::fromUtf8(product.data(), static_cast<qsizetype>(product.size())));
 }
 
+void CtavrinDlg::showVerdict(const UnitVerdict& verdict) {
+    m_stcVerdictHeading->setText(QString::fromStdString(verdict.heading));
+    m_stcVerdictHeading->setVisible(!verdict.heading.empty());
+    m_stcVerdict->setText(QString::fromStdString(verdict.line));
+    Grey(*m_stcVerdictHeading, verdict.greyed);
+    Grey(*m_stcStatus, verdict.greyed);
+    Grey(*m_stcVerdict, verdict.greyed);
+}
+
+std::string CtavrinDlg::serialField() { return m_editSerial->text().toStdString(); }
+
+void CtavrinDlg::setSerialText(const std::string& text) { m_editSerial->setText(QString::fromStdString(text)); }
+
 PortField CtavrinDlg::portField() {
     const QString text = m_cbPort->currentText();
     const int current = m_cbPort->currentIndex();
@@ -355,8 +422,12 @@ std::string CtavrinDlg::chooseImageFile(const std::string& folder) {
 std::string CtavrinDlg::homeFolder() { return QFile::encodeName(QDir::homePath()).toStdString(); }
 
 void CtavrinDlg::focusControl(Control control) {
-    if (QPushButton* button = Button(control))
-        button->setFocus();
+    if (control == Control::Serial)
+        m_editSerial->setFocus();
+    else if (control == Control::PortList)
+        m_cbPort->setFocus();
+    else
+        Button(control)->setFocus();
 }
 
 void CtavrinDlg::beep() { m_services.beep(); }

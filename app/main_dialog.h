@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window: port list, image path and product, progress bar, status
-// line and the Download, Test, Open and Quit buttons. What the buttons do
+// The main window: port list, image path and product, the unit's serial,
+// progress bar, status line, the verdict's line and the Download, Test, Open
+// and Quit buttons. What the buttons do
 // and when the controls change is WindowController's; this is its Qt view.
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/clock.h"
@@ -60,6 +62,10 @@ struct DialogServices {
     // Each download and test goes into the station's records (the history
     // the settings name); tests leave it off.
     bool keepRecords = false;
+    // How the station treats the unit's serial (the settings file's
+    // [station] section, the local records' check); none: no serial
+    // required, Enter in the field starts nothing, no check is made.
+    std::optional<StationSetup> station;
 };
 
 DialogServices DefaultDialogServices();
@@ -111,6 +117,9 @@ private:
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;
     void showImage(const std::string& path, const std::string& product) override;
+    void showVerdict(const UnitVerdict& verdict) override;
+    std::string serialField() override;
+    void setSerialText(const std::string& text) override;
     PortField portField() override;
     void showPorts(const PortChoices& ports) override;
     void setPortFieldText(const std::string& text) override;
@@ -135,7 +144,13 @@ private:
     QLineEdit* m_editImagePath = nullptr;
     QPushButton* m_btnOpen = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_stcSerial = nullptr;
+    QLineEdit* m_editSerial = nullptr;
+    // "Previous unit:" over the status line, shown once the verdict is not
+    // the unit's on the bench.
+    QLabel* m_stcVerdictHeading = nullptr;
     QLabel* m_stcStatus = nullptr;
+    QLabel* m_stcVerdict = nullptr;
     // The history's last warning, kept in the status line's tooltip under its text.
     QString m_historyWarning;
     QPushButton* m_btnDownload = nullptr;

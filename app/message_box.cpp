@@ -9,24 +9,36 @@
 namespace tavrin {
 
 MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
-                    buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, owner);
+    QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    QMessageBox::StandardButton safe = QMessageBox::NoButton;
+    if (buttons == MessageButtons::OkCancel) {
+        shown = QMessageBox::Ok | QMessageBox::Cancel;
+        safe = QMessageBox::Cancel;
+    } else if (buttons == MessageButtons::YesNo) {
+        shown = QMessageBox::Yes | QMessageBox::No;
+        safe = QMessageBox::No;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, shown, owner);
     // Both texts can carry a path or an adapter's name: never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(detail);
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
-    if (buttons == MessageButtons::OkCancel) {
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
+    // A question's safe answer is the default and Esc's.
+    if (safe != QMessageBox::NoButton) {
+        box.setDefaultButton(safe);
+        box.setEscapeButton(safe);
     }
-    return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    const int answer = box.exec();
+    return answer == QMessageBox::Ok || answer == QMessageBox::Yes ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
 void CloseOpenQuestions(QWidget* owner) {
     for (QMessageBox* box : owner->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
-        if (QAbstractButton* cancel = box->button(QMessageBox::Cancel); cancel && box->isVisible())
-            cancel->click();
+        if (!box->isVisible()) continue;
+        QAbstractButton* safe = box->button(QMessageBox::Cancel);
+        if (!safe) safe = box->button(QMessageBox::No);
+        if (safe) safe->click();
     }
 }
 

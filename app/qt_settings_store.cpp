@@ -13,12 +13,14 @@ QString SettingsFile() {
            QStringLiteral("/tavrin/tavrin.conf");
 }
 
-QString KeyOf(const std::string& key) { return QStringLiteral("window/") + QString::fromStdString(key); }
-
 }  // namespace
 
-QtSettingsStore::QtSettingsStore()
-    : settings_(SettingsFile(), QSettings::IniFormat) {}
+QtSettingsStore::QtSettingsStore(QString section)
+    : section_(std::move(section)), settings_(SettingsFile(), QSettings::IniFormat) {}
+
+QString QtSettingsStore::KeyOf(const std::string& key) const {
+    return section_ + QLatin1Char('/') + QString::fromStdString(key);
+}
 
 std::optional<std::string> QtSettingsStore::value(const std::string& key) const {
     const QVariant stored = settings_.value(KeyOf(key));

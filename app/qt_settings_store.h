@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The window's settings on Linux: the [window] section of
-// ~/.config/tavrin/tavrin.conf ($XDG_CONFIG_HOME when set), an INI file
-// kept by QSettings. Written when the store goes, or on sync().
+// The window's settings on Linux: a section of ~/.config/tavrin/tavrin.conf
+// ($XDG_CONFIG_HOME when set), an INI file kept by QSettings: [window] for
+// what the window remembers, [station] for how the station works. Written
+// when the store goes, or on sync().
 
 #include <QSettings>
 
@@ -12,7 +13,7 @@ namespace tavrin {
 
 class QtSettingsStore final : public SettingsStore {
 public:
-    QtSettingsStore();
+    explicit QtSettingsStore(QString section = QStringLiteral("window"));
     std::optional<std::string> value(const std::string& key) const override;
     void setValue(const std::string& key, const std::string& text) override;
     // Writes what was set now; false when the file could not be written.
@@ -21,6 +22,9 @@ public:
     QString fileName() const { return settings_.fileName(); }
 
 private:
+    QString KeyOf(const std::string& key) const;
+
+    QString section_;
     QSettings settings_;
 };
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window from the keyboard: Enter on a focused push button presses it,
-// and after a download the focus is back on Download, so the next Enter
-// starts the next download instead of closing the window.
+// Enter elsewhere (the Serial field among them) presses nothing, and after a
+// download's end or a box the focus is on the Serial field: a second Enter,
+// a bouncing key or a scanner's CR starts no download.
 
 #include <QApplication>
 #include <QLabel>
@@ -23,8 +24,8 @@ private slots:
     void enterPressesTheFocusedButton();
     void enterOffTheButtonsDoesNothing_data();
     void enterOffTheButtonsDoesNothing();
-    void enterAfterADownloadStartsTheNextOne_data();
-    void enterAfterADownloadStartsTheNextOne();
+    void enterAfterAnEndStartsNothing_data();
+    void enterAfterAnEndStartsNothing();
 
 private:
     // Loads a small image and shows the window, active.
@@ -79,6 +80,7 @@ void KeyboardTest::enterOffTheButtonsDoesNothing_data() {
     QTest::newRow("image path") << "IDC_IMAGE_PATH";
     QTest::newRow("product") << "IDC_PRODUCT";
     QTest::newRow("port list") << "IDC_PORT";
+    QTest::newRow("serial") << "IDC_SERIAL";
 }
 
 void KeyboardTest::enterOffTheButtonsDoesNothing() {
@@ -87,6 +89,8 @@ void KeyboardTest::enterOffTheButtonsDoesNothing() {
     QVERIFY(Ready(rig));
     auto* widget = rig.window->findChild<QWidget*>(field);
     widget->setFocus();
+    if (field == "IDC_SERIAL")
+        QTest::keyClicks(widget, QStringLiteral("0815"));
     const int opens = rig.port->opens();
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)})
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
@@ -96,22 +100,26 @@ void KeyboardTest::enterOffTheButtonsDoesNothing() {
     QCOMPARE(rig.user.filters().size(), 1);
 }
 
-void KeyboardTest::enterAfterADownloadStartsTheNextOne_data() {
-    QTest::addColumn<bool>("cancel");
-    QTest::newRow("completed") << false;
-    QTest::newRow("cancelled") << true;
+void KeyboardTest::enterAfterAnEndStartsNothing_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("completed") << "complete";
+    QTest::newRow("cancelled") << "cancel";
+    QTest::newRow("failed, its box answered") << "fail";
 }
 
-void KeyboardTest::enterAfterADownloadStartsTheNextOne() {
-    QFETCH(bool, cancel);
+void KeyboardTest::enterAfterAnEndStartsNothing() {
+    QFETCH(QString, end);
     FakeRig rig;
     const Controls c = rig.controls();
     QVERIFY(Ready(rig));
     c.download->setFocus();
-    rig.clock->hold(cancel);
+    rig.clock->hold(end == "cancel");
+    if (end == "fail")
+        rig.port->failOpen(1);
     QTest::keyClick(c.download, Qt::Key_Return);
-    QVERIFY(rig.window->engine().CurrentOutcome() != Outcome::None);
-    if (cancel) {
+    if (end != "fail")
+        QVERIFY(rig.window->engine().CurrentOutcome() != Outcome::None);
+    if (end == "cancel") {
         QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
         rig.user.answer(MessageAnswer::Ok);
         QCOMPARE(QApplication::focusWidget(), c.download);  // it reads Cancel now
@@ -119,14 +127,24 @@ void KeyboardTest::enterAfterADownloadStartsTheNextOne() {
         QCOMPARE(rig.user.messages(), QStringList{"STOP?"});
     }
     QTRY_VERIFY(rig.window->controller().state() == WindowState::Idle);
-    QCOMPARE(rig.window->engine().CurrentOutcome(), cancel ? Outcome::Cancelled : Outcome::Complete);
+    if (end == "fail")
+        QCOMPARE(rig.user.messages(), QStringList{"Open CommPort Fail"});
     QTRY_VERIFY(c.idle());
-    QTRY_COMPARE(QApplication::focusWidget(), c.download);
+    QTRY_COMPARE(QApplication::focusWidget(), c.serial);
 
+    // Even once the press guard's half second is over.
+    rig.time.advance(1s);
     const int opens = rig.port->opens();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Space)})
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTest::qWait(50);
     QVERIFY(rig.window->isVisible());
-    QVERIFY(rig.port->opens() > opens);  // the next download started
+    QCOMPARE(rig.port->opens(), opens);
+    QCOMPARE(rig.window->controller().state(), WindowState::Idle);
+
+    // Download takes a deliberate press.
+    QTest::mouseClick(c.download, Qt::LeftButton);
+    QTRY_VERIFY(rig.port->opens() > opens);
 }
 
 QTEST_MAIN(KeyboardTest)

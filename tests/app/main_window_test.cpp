@@ -36,7 +36,7 @@ private slots:
     void windowGrowsButNeverShrinksBelowItsTemplate();
     void startsIdleWithCaptionTextsAndIcon();
     void tabOrderAndTabStopsFollowTheTemplate();
-    void focusStartsOnOpenAndTabSkipsTheDisabledDownload();
+    void focusStartsOnSerialAndTabSkipsTheDisabledDownload();
     void portListMergesMachinePortsSortedWithFirstSelected_data();
     void portListMergesMachinePortsSortedWithFirstSelected();
     void typedTextIsAPortWhenItNamesOne_data();
@@ -79,11 +79,15 @@ void MainWindowTest::controlsSitAtTheirDialogUnitPlaces_data() {
     QTest::newRow("product") << "IDC_PRODUCT" << QRect(111, 12, 102, 15) << "QLineEdit";
     QTest::newRow("image path") << "IDC_IMAGE_PATH" << QRect(20, 35, 194, 16) << "QLineEdit";
     QTest::newRow("open") << "IDC_OPEN" << QRect(236, 34, 32, 16) << "QPushButton";
-    QTest::newRow("progress") << "IDC_PROGRESS" << QRect(19, 60, 249, 17) << "QProgressBar";
-    QTest::newRow("status") << "IDC_STATIC" << QRect(22, 81, 246, 16) << "QLabel";
-    QTest::newRow("download") << "IDC_DOWNLOAD" << QRect(19, 97, 57, 20) << "QPushButton";
-    QTest::newRow("test") << "IDC_TEST" << QRect(84, 97, 59, 20) << "QPushButton";
-    QTest::newRow("quit") << "IDCANCEL" << QRect(150, 97, 59, 20) << "QPushButton";
+    QTest::newRow("serial's label") << "IDC_SERIAL_LABEL" << QRect(20, 58, 26, 10) << "QLabel";
+    QTest::newRow("serial") << "IDC_SERIAL" << QRect(48, 56, 120, 15) << "QLineEdit";
+    QTest::newRow("progress") << "IDC_PROGRESS" << QRect(19, 76, 249, 17) << "QProgressBar";
+    QTest::newRow("previous unit's heading") << "IDC_VERDICT_HEADING" << QRect(22, 95, 246, 8) << "QLabel";
+    QTest::newRow("status") << "IDC_STATIC" << QRect(22, 103, 246, 16) << "QLabel";
+    QTest::newRow("verdict") << "IDC_VERDICT" << QRect(22, 120, 246, 9) << "QLabel";
+    QTest::newRow("download") << "IDC_DOWNLOAD" << QRect(19, 131, 57, 20) << "QPushButton";
+    QTest::newRow("test") << "IDC_TEST" << QRect(84, 131, 59, 20) << "QPushButton";
+    QTest::newRow("quit") << "IDCANCEL" << QRect(150, 131, 59, 20) << "QPushButton";
 }
 
 void MainWindowTest::controlsSitAtTheirDialogUnitPlaces() {
@@ -106,7 +110,7 @@ void MainWindowTest::controlsSitAtTheirDialogUnitPlaces() {
     } else {
         QCOMPARE(control->height(), expected.height());
     }
-    QCOMPARE(rig.window->size(), DialogRect(base, 0, 0, 295, 135).size());
+    QCOMPARE(rig.window->size(), DialogRect(base, 0, 0, 295, 169).size());
 }
 
 void MainWindowTest::layoutKeepsItsProportionsWithABiggerFont() {
@@ -135,7 +139,7 @@ void MainWindowTest::layoutKeepsItsProportionsWithABiggerFont() {
 
 void MainWindowTest::windowGrowsButNeverShrinksBelowItsTemplate() {
     FakeRig rig;
-    const QSize templateSize = DialogRect(BaseUnitsOf(rig.window->font()), 0, 0, 295, 135).size();
+    const QSize templateSize = DialogRect(BaseUnitsOf(rig.window->font()), 0, 0, 295, 169).size();
     rig.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
     rig.window->resize(templateSize / 2);
@@ -162,6 +166,10 @@ void MainWindowTest::startsIdleWithCaptionTextsAndIcon() {
     QVERIFY(c.status->text().isEmpty());
     QVERIFY(c.imagePath->text().isEmpty() && c.imagePath->isReadOnly());
     QVERIFY(c.product->text().isEmpty() && c.product->isReadOnly());
+    QVERIFY(c.serial->text().isEmpty() && !c.serial->isReadOnly() && c.serial->isEnabled());
+    QCOMPARE(c.serial->accessibleName(), QStringLiteral("Serial"));
+    QVERIFY(c.verdict->text().isEmpty());
+    QVERIFY(rig.window->findChild<QLabel*>("IDC_VERDICT_HEADING")->isHidden());
     QVERIFY(c.port->isEditable() && c.port->isEnabled());
     QCOMPARE(c.progress->value(), 0);
     QVERIFY(!c.progress->isTextVisible());
@@ -172,9 +180,9 @@ void MainWindowTest::startsIdleWithCaptionTextsAndIcon() {
 
 void MainWindowTest::tabOrderAndTabStopsFollowTheTemplate() {
     FakeRig rig;
-    // The reading order: the top row, the path row, the buttons.
-    const QStringList order{"IDC_PORT",     "IDC_PRODUCT", "IDC_IMAGE_PATH", "IDC_OPEN",
-                            "IDC_DOWNLOAD", "IDC_TEST",    "IDCANCEL"};
+    // The reading order: the top row, the path row, the serial, the buttons.
+    const QStringList order{"IDC_PORT",   "IDC_PRODUCT",  "IDC_IMAGE_PATH", "IDC_OPEN",
+                            "IDC_SERIAL", "IDC_DOWNLOAD", "IDC_TEST",       "IDCANCEL"};
     QStringList chain;
     QWidget* w = rig.window->findChild<QWidget*>("IDC_PORT");
     for (int guard = 0; guard < 100 && chain.size() < order.size(); ++guard, w = w->nextInFocusChain()) {
@@ -184,17 +192,18 @@ void MainWindowTest::tabOrderAndTabStopsFollowTheTemplate() {
     QCOMPARE(chain, order);
     for (const QString& name : order)
         QVERIFY2(rig.window->findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus, qPrintable(name));
-    for (const char* name : {"IDC_PROGRESS", "IDC_STATIC"})
+    for (const char* name : {"IDC_PROGRESS", "IDC_STATIC", "IDC_VERDICT", "IDC_VERDICT_HEADING"})
         QVERIFY2(!(rig.window->findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus), name);
 }
 
-void MainWindowTest::focusStartsOnOpenAndTabSkipsTheDisabledDownload() {
+void MainWindowTest::focusStartsOnSerialAndTabSkipsTheDisabledDownload() {
     FakeRig rig;
     const Controls c = rig.controls();
     rig.window->show();
     QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
-    // Never Quit: an Enter at launch would close the window.
-    QCOMPARE(QApplication::focusWidget(), c.open);
+    // Never Quit (an Enter at launch would close the window), nor Download:
+    // the serial field, where a scanner types.
+    QCOMPARE(QApplication::focusWidget(), c.serial);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), c.test);
 }

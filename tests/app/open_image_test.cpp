@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -113,20 +114,25 @@ void OpenImageTest::longPathShowsItsEndAndTheWholeAsTooltip() {
 
 void OpenImageTest::dropOpensOneFileOnlyWhileIdle_data() {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("taken");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("one image") << "one" << true;
-    QTest::newRow("one file of another name") << "other name" << true;
-    QTest::newRow("two images") << "two" << false;
-    QTest::newRow("a folder") << "folder" << false;
-    QTest::newRow("a web address") << "web" << false;
-    QTest::newRow("text, no file") << "text" << false;
-    QTest::newRow("one image while a download runs") << "busy" << false;
+    // What the status line then says (a part of it); empty: nothing.
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one image") << "one" << true << true << "";
+    QTest::newRow("one file of another name") << "other name" << true << true << "";
+    QTest::newRow("two images") << "two" << true << false << "one image at a time";
+    QTest::newRow("a folder") << "folder" << true << false << "is not a regular file";
+    QTest::newRow("a web address") << "web" << false << false << "";
+    QTest::newRow("text, no file") << "text" << false << false << "";
+    QTest::newRow("one image while a download runs") << "busy" << false << false << "";
 }
 
 void OpenImageTest::dropOpensOneFileOnlyWhileIdle() {
     using namespace std::chrono_literals;
     QFETCH(QString, kind);
+    QFETCH(bool, taken);
     QFETCH(bool, opens);
+    QFETCH(QString, said);
     FakeRig rig;
     const Controls c = rig.controls();
     QVERIFY(rig.window->acceptDrops());
@@ -158,7 +164,9 @@ void OpenImageTest::dropOpensOneFileOnlyWhileIdle() {
     const QPoint middle = rig.window->rect().center();
     QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(rig.window.get(), &enter);
-    QCOMPARE(enter.isAccepted(), opens);
+    // Taken whenever idle and local files come: the window says why the
+    // ones it does not open do not.
+    QCOMPARE(enter.isAccepted(), taken);
     QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(rig.window.get(), &drop);
 
@@ -167,6 +175,10 @@ void OpenImageTest::dropOpensOneFileOnlyWhileIdle() {
                                                                                     ? QString()
                                                                                     : QString::fromLatin1(kFirstProduct));
     QVERIFY(rig.user.messages().isEmpty());
+    if (kind != "busy") {
+        QVERIFY2(said.isEmpty() ? c.status->text().isEmpty() : c.status->text().contains(said),
+                 qPrintable(c.status->text()));
+    }
     if (kind == "busy") {
         rig.clock->hold(false);
         rig.clock->release();

@@ -50,7 +50,7 @@ private slots:
     void init() { QVERIFY(dir_.isValid()); }
     void everyStepIsDrawnAndTheEndIsAFullBar();
     void barStartsOverAndCountsDownThroughTheLongWait();
-    void refusedStartLeavesTheBarAsItWas();
+    void refusedStartEmptiesTheBar();
 
 private:
     void Load(FakeRig& rig, const QByteArray& image) {
@@ -145,7 +145,7 @@ void ProgressTest::barStartsOverAndCountsDownThroughTheLongWait() {
     QVERIFY(c.progress->value() > before && c.progress->value() < c.progress->maximum());
 }
 
-void ProgressTest::refusedStartLeavesTheBarAsItWas() {
+void ProgressTest::refusedStartEmptiesTheBar() {
     FakeRig rig;
     const Controls c = rig.controls();
     Load(rig, BuildImage("PLAIN", {{0x08010000u, Pattern(3000, 1)}}));
@@ -158,8 +158,9 @@ void ProgressTest::refusedStartLeavesTheBarAsItWas() {
     QTest::mouseClick(c.download, Qt::LeftButton);
     QCOMPARE(rig.user.messages(), QStringList{"Open CommPort Fail"});
     QTRY_VERIFY(c.idle());
-    QCOMPARE(c.progress->value(), c.progress->maximum());
-    QCOMPARE(c.progress->text(), full);
+    // No red bar reading "100%": the complete run's bar is not this start's.
+    QCOMPARE(c.progress->value(), c.progress->minimum());
+    QVERIFY2(!c.progress->isTextVisible() || !c.progress->text().contains(full), qPrintable(c.progress->text()));
 }
 
 QTEST_MAIN(ProgressTest)

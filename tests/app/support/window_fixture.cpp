@@ -76,8 +76,10 @@ Controls::Controls(QWidget& window)
       product(window.findChild<QLineEdit*>(QString::fromLatin1(ids::kNameProduct))),
       imagePath(window.findChild<QLineEdit*>(QString::fromLatin1(ids::kNameImagePath))),
       open(window.findChild<QPushButton*>(QString::fromLatin1(ids::kNameOpen))),
+      serial(window.findChild<QLineEdit*>(QString::fromLatin1(ids::kNameSerial))),
       progress(window.findChild<QProgressBar*>(QString::fromLatin1(ids::kNameProgress))),
       status(window.findChild<QLabel*>(QString::fromLatin1(ids::kNameStatic))),
+      verdict(window.findChild<QLabel*>(QString::fromLatin1(ids::kNameVerdict))),
       download(window.findChild<QPushButton*>(QString::fromLatin1(ids::kNameDownload))),
       test(window.findChild<QPushButton*>(QString::fromLatin1(ids::kNameTest))),
       quit(window.findChild<QPushButton*>(QString::fromLatin1(ids::kNameQuit))) {}

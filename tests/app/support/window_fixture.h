@@ -58,8 +58,10 @@ struct Controls {
     QLineEdit* product;
     QLineEdit* imagePath;
     QPushButton* open;
+    QLineEdit* serial;
     QProgressBar* progress;
     QLabel* status;
+    QLabel* verdict;
     QPushButton* download;
     QPushButton* test;
     QPushButton* quit;

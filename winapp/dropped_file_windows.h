@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Files dragged from Explorer onto the window (WM_DROPFILES). The window
-// loads one image: a drop of several files, or of a folder, is refused.
+// Files dragged from Explorer onto the window (WM_DROPFILES): their paths,
+// for the window's controller to judge (one image at a time).
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 
-// The one file `drop` carries, its path in UTF-8; nullopt when it carries
-// several, none, or a folder. Does not release `drop`.
-std::optional<std::string> SingleDroppedFile(HDROP drop);
+// The paths `drop` carries, in UTF-8. Does not release `drop`.
+std::vector<std::string> DroppedFiles(HDROP drop);
 
 }  // namespace tavrin

@@ -11,13 +11,13 @@
 namespace tavrin {
 namespace {
 
-constexpr const wchar_t* kSection = L"window";
 // What a missing key reads as: no value the program writes starts with U+0001.
 constexpr const wchar_t* kMissing = L"\x01";
 
 }  // namespace
 
-IniSettingsStore::IniSettingsStore(std::wstring file) : file_(std::move(file)) {}
+IniSettingsStore::IniSettingsStore(std::wstring file, std::wstring section)
+    : file_(std::move(file)), section_(std::move(section)) {}
 
 std::wstring IniSettingsStore::DefaultFile() {
     PWSTR appData = nullptr;
@@ -35,7 +35,7 @@ std::optional<std::string> IniSettingsStore::value(const std::string& key) const
     const std::wstring name = Wide(key);
     std::wstring text(256, L'\0');
     for (;;) {
-        const DWORD length = ::GetPrivateProfileStringW(kSection, name.c_str(), kMissing, text.data(),
+        const DWORD length = ::GetPrivateProfileStringW(section_.c_str(), name.c_str(), kMissing, text.data(),
                                                         static_cast<DWORD>(text.size()), file_.c_str());
         // size - 1: the value was cut to fit; try again with room for it.
         if (length + 1 < text.size()) {
@@ -49,7 +49,7 @@ std::optional<std::string> IniSettingsStore::value(const std::string& key) const
 }
 
 void IniSettingsStore::setValue(const std::string& key, const std::string& text) {
-    ::WritePrivateProfileStringW(kSection, Wide(key).c_str(), Wide(text).c_str(), file_.c_str());
+    ::WritePrivateProfileStringW(section_.c_str(), Wide(key).c_str(), Wide(text).c_str(), file_.c_str());
 }
 
 }  // namespace tavrin

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The window's settings on Windows: the [window] section of
-// %APPDATA%\tavrin\tavrin.ini, through the system's profile functions. The
+// The window's settings on Windows: a section of %APPDATA%\tavrin\tavrin.ini
+// ([window] for what the window remembers, [station] for how the station
+// works), through the system's profile functions. The
 // program's manifest makes UTF-8 its code page, so the file is UTF-8.
 
 #include <string>
@@ -13,7 +14,7 @@ namespace tavrin {
 class IniSettingsStore final : public SettingsStore {
 public:
     // The file to keep the settings in (created on the first write).
-    explicit IniSettingsStore(std::wstring file);
+    explicit IniSettingsStore(std::wstring file, std::wstring section = L"window");
     // %APPDATA%\tavrin\tavrin.ini, its folder made when missing; empty when
     // the system names no application-data folder.
     static std::wstring DefaultFile();
@@ -24,6 +25,7 @@ public:
 
 private:
     std::wstring file_;
+    std::wstring section_;
 };
 
 }  // namespace tavrin

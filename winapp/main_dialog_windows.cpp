@@ -91,6 +91,7 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
     WindowView& view = *this;
     m_pController = std::make_unique<WindowController>(view, *m_services.port, *m_services.clock, m_pRecords.get(),
                                                        std::move(m_services.settings));
+    if (m_services.station) m_pController->UseStation(std::move(*m_services.station));
 }
 
 CtavrinDlg::~CtavrinDlg() {
@@ -155,7 +156,11 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
             if (HIWORD(wParam) == CBN_SELCHANGE && LOWORD(wParam) == IDC_PORT) OnPortPicked();
+            if (HIWORD(wParam) == EN_CHANGE && LOWORD(wParam) == IDC_SERIAL && !m_bSettingSerial)
+                m_pController->OnSerialEdited();
             return TRUE;
+        case WM_CTLCOLORSTATIC:
+            return ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_DEVICECHANGE:
             if (PortsMayHaveChanged(wParam, lParam)) m_pController->OnPortsChanged(m_services.listPorts());
             return TRUE;
@@ -195,6 +200,8 @@ void CtavrinDlg::OnCommand(int id) {
         case IDC_DOWNLOAD: OnBnClickedDownload(); break;
         case IDC_TEST: OnBnClickedTest(); break;
         case IDOK:  // Enter off the push buttons: not a way to close
+            // In the Serial field it is the controller's (a scanner's CR).
+            if (::GetFocus() == Item(IDC_SERIAL)) m_pController->OnSerialEntered();
             break;
         case IDCANCEL:  // Quit and Esc
             Close(id);
@@ -301,9 +308,9 @@ void CtavrinDlg::Close(int result) {
 }
 
 void CtavrinDlg::OnDropFiles(HDROP drop) {
-    const std::optional<std::string> file = SingleDroppedFile(drop);
+    const std::vector<std::string> files = DroppedFiles(drop);
     ::DragFinish(drop);
-    if (file) m_pController->OpenImage(*file);
+    if (!files.empty()) m_pController->OnFilesDropped(files);
 }
 
 void CtavrinDlg::ShowOnTaskbar(const TaskbarShown& shown) {
@@ -342,6 +349,7 @@ void CtavrinDlg::enableControl(Control control, bool enabled) {
         case Control::PortList: id = IDC_PORT; break;
         case Control::Open: id = IDC_OPEN; break;
         case Control::Test: id = IDC_TEST; break;
+        case Control::Serial: id = IDC_SERIAL; break;
     }
     ::EnableWindow(Item(id), enabled);
 }
@@ -355,6 +363,32 @@ void CtavrinDlg::setDownloadText(const std::string& text) {
 void CtavrinDlg::showImage(const std::string& path, const std::string& product) {
     if (m_pPathBox) m_pPathBox->show(path);
     ::SetWindowTextW(Item(IDC_PRODUCT), Wide(product).c_str());
+}
+
+void CtavrinDlg::showVerdict(const UnitVerdict& verdict) {
+    const HWND heading = Item(IDC_VERDICT_HEADING);
+    ::SetWindowTextW(heading, Wide(verdict.heading).c_str());
+    ::ShowWindow(heading, verdict.heading.empty() ? SW_HIDE : SW_SHOWNA);
+    ::SetWindowTextW(Item(IDC_VERDICT), Wide(verdict.line).c_str());
+    m_bVerdictGreyed = verdict.greyed;
+    for (const int id : {IDC_VERDICT_HEADING, IDC_STATIC, IDC_VERDICT}) ::InvalidateRect(Item(id), nullptr, TRUE);
+}
+
+INT_PTR CtavrinDlg::ColourStatic(HDC dc, HWND control) {
+    const int id = ::GetDlgCtrlID(control);
+    const bool verdictLine = id == IDC_VERDICT_HEADING || id == IDC_STATIC || id == IDC_VERDICT;
+    if (!m_bVerdictGreyed || !verdictLine) return FALSE;  // the dialog's own colours
+    ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_3DFACE));
+    return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_3DFACE));
+}
+
+std::string CtavrinDlg::serialField() { return Utf8(WindowText(Item(IDC_SERIAL))); }
+
+void CtavrinDlg::setSerialText(const std::string& text) {
+    m_bSettingSerial = true;
+    ::SetWindowTextW(Item(IDC_SERIAL), Wide(text).c_str());
+    m_bSettingSerial = false;
 }
 
 MessageAnswer CtavrinDlg::showMessage(const std::string& text, MessageButtons buttons, const std::string& detail) {
@@ -378,10 +412,12 @@ std::string CtavrinDlg::chooseImageFile(const std::string& folder) {
 std::string CtavrinDlg::homeFolder() { return Utf8(UserHome()); }
 
 void CtavrinDlg::focusControl(Control control) {
-    const int id = control == Control::Quit ? IDCANCEL
-                   : control == Control::Open ? IDC_OPEN
-                   : control == Control::Test ? IDC_TEST
-                                              : IDC_DOWNLOAD;
+    const int id = control == Control::Quit       ? IDCANCEL
+                   : control == Control::Open     ? IDC_OPEN
+                   : control == Control::Test     ? IDC_TEST
+                   : control == Control::Serial   ? IDC_SERIAL
+                   : control == Control::PortList ? IDC_PORT
+                                                  : IDC_DOWNLOAD;
     ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
 }
 

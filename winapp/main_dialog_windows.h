@@ -61,6 +61,10 @@ struct DialogServices {
     // Each download and test goes into the station's records (the history
     // the settings name); tests leave it off.
     bool keepRecords = false;
+    // How the station treats the unit's serial (the settings file's
+    // [station] section, the local records' check); none: no serial
+    // required, Enter in the field starts nothing, no check is made.
+    std::optional<StationSetup> station;
 };
 
 class CtavrinDlg final : private WindowView {
@@ -126,6 +130,11 @@ private:
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;
     void showImage(const std::string& path, const std::string& product) override;
+    void showVerdict(const UnitVerdict& verdict) override;
+    std::string serialField() override;
+    void setSerialText(const std::string& text) override;
+    // The statics of a verdict that is the previous unit's read grey.
+    INT_PTR ColourStatic(HDC dc, HWND control);
     PortField portField() override;
     void showPorts(const PortChoices& ports) override;
     void setPortFieldText(const std::string& text) override;
@@ -151,6 +160,9 @@ private:
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
     bool m_bClosed = false;
+    // The serial's text is being put there by the controller: not an edit.
+    bool m_bSettingSerial = false;
+    bool m_bVerdictGreyed = false;
     int m_nResult = IDCANCEL;
 
     std::unique_ptr<ProgressBar> m_pProgress;

@@ -10,10 +10,15 @@ namespace {
 BOOL CALLBACK CancelQuestion(HWND window, LPARAM owner) {
     wchar_t className[16] = {};
     ::GetClassNameW(window, className, 16);
-    const HWND cancel = ::GetDlgItem(window, IDCANCEL);
+    HWND cancel = ::GetDlgItem(window, IDCANCEL);
+    int safe = IDCANCEL;
+    if (!cancel) {
+        cancel = ::GetDlgItem(window, IDNO);
+        safe = IDNO;
+    }
     if (::GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) && std::wstring(className) == L"#32770" &&
         cancel && ::IsWindowVisible(window))
-        ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(safe, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
     return TRUE;
 }
 
@@ -21,9 +26,12 @@ BOOL CALLBACK CancelQuestion(HWND window, LPARAM owner) {
 
 MessageAnswer ShowMessageBox(HWND owner, const std::string& text, MessageButtons buttons, const std::string& detail) {
     const std::string shown = detail.empty() ? text : text + "\n\n" + detail;
-    const int answer = ::MessageBoxW(owner, Wide(shown).c_str(), L"tavrin",
-                                     buttons == MessageButtons::Ok ? MB_OK : MB_OKCANCEL | MB_DEFBUTTON2);
-    return answer == IDOK ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    // A question's safe answer (Cancel, No) is the second button: the default.
+    const UINT style = buttons == MessageButtons::Ok         ? MB_OK
+                       : buttons == MessageButtons::OkCancel ? MB_OKCANCEL | MB_DEFBUTTON2
+                                                             : MB_YESNO | MB_DEFBUTTON2;
+    const int answer = ::MessageBoxW(owner, Wide(shown).c_str(), L"tavrin", style);
+    return answer == IDOK || answer == IDYES ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
 void CloseOpenQuestions(HWND owner) {

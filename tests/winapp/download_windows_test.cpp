@@ -73,7 +73,7 @@ private:
     HWND status_, bar_;
 };
 
-TEST(WindowsDownload, WholeDownloadIsFollowedByBarAndStatusThenIdleWithFocusOnDownload) {
+TEST(WindowsDownload, WholeDownloadIsFollowedByBarAndStatusThenIdleWithFocusOnSerial) {
     WindowRig rig;
     rig.loadImage(PlainImage());
     ControlSpy spy(rig.item(IDC_STATIC), rig.item(IDC_PROGRESS));
@@ -99,7 +99,16 @@ TEST(WindowsDownload, WholeDownloadIsFollowedByBarAndStatusThenIdleWithFocusOnDo
     EXPECT_EQ(std::count(spy.positions.begin(), spy.positions.end(), range), 1);
     EXPECT_EQ(rig.window->progressText(), "100%");
     EXPECT_TRUE(rig.user.messages().empty());
-    EXPECT_EQ(rig.focusId(), IDC_DOWNLOAD);  // Enter starts the next one
+    // Not Download: the next unit's serial is scanned there, and a second
+    // Enter starts nothing.
+    EXPECT_EQ(rig.focusId(), IDC_SERIAL);
+    EXPECT_EQ(rig.text(IDC_VERDICT).rfind("Download Complete! ", 0), 0u) << rig.text(IDC_VERDICT);
+    const int opens = rig.port->opens();
+    rig.time.advance(1s);
+    ::PostMessageW(rig.item(IDC_SERIAL), WM_KEYDOWN, VK_RETURN, 0);
+    rig.pumpFor(100ms);
+    EXPECT_EQ(rig.port->opens(), opens);
+    EXPECT_FALSE(rig.window->IsClosed());
 
     const auto writes = rig.port->writes();
     ASSERT_FALSE(writes.empty());
@@ -166,6 +175,11 @@ TEST(WindowsDownload, TypedTextThatNamesNoPortIsRefused) {
         EXPECT_EQ(rig.port->opens(), 0);
 
         rig.selectPort("COM1");
+        // A press right after the box is taken for the key that answered it.
+        rig.click(IDC_DOWNLOAD);
+        rig.pumpFor(50ms);
+        EXPECT_EQ(rig.port->opens(), 0);
+        rig.time.advance(1s);
         rig.click(IDC_DOWNLOAD);
         ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
         EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Complete);

@@ -40,9 +40,11 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     const std::vector<Control> controls = {
         {IDC_PORT, "COM1", {20, 13, 84, 0}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
         {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},   {IDC_OPEN, "Open", {236, 34, 32, 16}},
-        {IDC_PROGRESS, "", {19, 60, 249, 17}},     {IDC_STATIC, "", {22, 81, 246, 16}},
-        {IDC_DOWNLOAD, "Download", {19, 97, 57, 20}}, {IDC_TEST, "Test", {84, 97, 59, 20}},
-        {IDCANCEL, "Quit", {150, 97, 59, 20}},
+        {IDC_SERIAL_LABEL, "&Serial", {20, 58, 26, 10}}, {IDC_SERIAL, "", {48, 56, 120, 15}},
+        {IDC_PROGRESS, "", {19, 76, 249, 17}},     {IDC_VERDICT_HEADING, "", {22, 95, 246, 8}},
+        {IDC_STATIC, "", {22, 103, 246, 16}},      {IDC_VERDICT, "", {22, 120, 246, 9}},
+        {IDC_DOWNLOAD, "Download", {19, 131, 57, 20}}, {IDC_TEST, "Test", {84, 131, 59, 20}},
+        {IDCANCEL, "Quit", {150, 131, 59, 20}},
     };
     // The children in template order, which is the tab order: the reading order.
     std::vector<int> order;
@@ -72,12 +74,14 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     }
 
     const auto style = [&](int id) { return ::GetWindowLongW(rig.item(id), GWL_STYLE); };
-    EXPECT_TRUE(style(IDC_PORT) & CBS_SORT);
+    // The list keeps the natural order the model gives it (COM2 before COM10).
+    EXPECT_FALSE(style(IDC_PORT) & CBS_SORT);
     EXPECT_EQ(style(IDC_PORT) & 3, CBS_DROPDOWN);
     EXPECT_TRUE(style(IDC_PRODUCT) & ES_READONLY);
     EXPECT_TRUE(style(IDC_IMAGE_PATH) & ES_READONLY);
-    for (int id : {IDC_PROGRESS, IDC_STATIC}) EXPECT_FALSE(style(id) & WS_TABSTOP) << id;
-    for (int id : {IDCANCEL, IDC_DOWNLOAD, IDC_PORT, IDC_IMAGE_PATH, IDC_OPEN, IDC_PRODUCT, IDC_TEST})
+    for (int id : {IDC_PROGRESS, IDC_STATIC, IDC_VERDICT, IDC_VERDICT_HEADING}) EXPECT_FALSE(style(id) & WS_TABSTOP) << id;
+    EXPECT_FALSE(style(IDC_VERDICT_HEADING) & WS_VISIBLE);  // until a verdict is the previous unit's
+    for (int id : {IDCANCEL, IDC_DOWNLOAD, IDC_PORT, IDC_IMAGE_PATH, IDC_OPEN, IDC_PRODUCT, IDC_TEST, IDC_SERIAL})
         EXPECT_TRUE(style(id) & WS_TABSTOP) << id;
     const LONG frame = ::GetWindowLongW(rig.hwnd(), GWL_STYLE);
     EXPECT_TRUE(frame & WS_THICKFRAME);
@@ -85,7 +89,7 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     EXPECT_TRUE(::GetWindowLongW(rig.hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
     EXPECT_FALSE(rig.enabled(IDC_DOWNLOAD));  // no image yet
-    EXPECT_EQ(rig.focusId(), IDC_OPEN);       // never Quit: Enter at launch would close
+    EXPECT_EQ(rig.focusId(), IDC_SERIAL);     // never Quit (Enter at launch would close), nor Download
     EXPECT_NE(::SendMessageW(rig.hwnd(), WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(::SendMessageW(rig.hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
 }
@@ -105,8 +109,9 @@ TEST(WindowsMainWindow, ResourcesCarryTheStringsTheCodeLoads) {
 
 TEST(WindowsMainWindow, PortListHasComOneToEightAndTheMachinesPortsSorted) {
     WindowRig rig({{"COM12", "\\\\.\\COM12", "USB Serial", ""}, {"COM3", "\\\\.\\COM3", "", ""}});
-    EXPECT_EQ(rig.portItems(), (std::vector<std::string>{"COM1", "COM12 \u2014 USB Serial", "COM2", "COM3", "COM4",
-                                                         "COM5", "COM6", "COM7", "COM8"}));
+    // In natural order: COM2 before COM12.
+    EXPECT_EQ(rig.portItems(), (std::vector<std::string>{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
+                                                         "COM12 \u2014 USB Serial"}));
     EXPECT_EQ(rig.text(IDC_PORT), "COM1");
     EXPECT_EQ(rig.window->selectedPort(), "COM1");
     const struct {

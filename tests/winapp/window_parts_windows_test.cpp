@@ -150,11 +150,11 @@ std::string ComboText(HWND combo, int index) {
     return Utf8(text);
 }
 
-// A sorted combo box, as the dialog's is: the items keep their model index
-// whatever place the box gives them, and the console is refused when picked.
+// The dialog's combo box, unsorted: the items stand in the model's natural
+// order with their model index, and the console is refused when picked.
 TEST(PortListBox, DrawnFromTheModelAndTheConsoleRefused) {
     TestWindow window;
-    const HWND combo = window.addChild(L"COMBOBOX", CBS_DROPDOWN | CBS_SORT | WS_VSCROLL, 10, 10, 200, 200);
+    const HWND combo = window.addChild(L"COMBOBOX", CBS_DROPDOWN | WS_VSCROLL, 10, 10, 200, 200);
     PortChoices choices([](const std::string&) { return false; });
     const PortInfo console{"COM1", "\\\\.\\COM1", "", "console", ""};
     const PortInfo adapter{"COM12", "\\\\.\\COM12", "USB Serial Port (COM12)", "", ""};
@@ -169,7 +169,9 @@ TEST(PortListBox, DrawnFromTheModelAndTheConsoleRefused) {
     }
     const int current = static_cast<int>(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
     EXPECT_EQ(PortChoiceAt(combo, current), choices.selected());
-    EXPECT_EQ(ComboText(combo, current), "COM12 \u2014 USB Serial Port (COM12)");
+    // The console is never chosen: the next port in order is.
+    EXPECT_EQ(ComboText(combo, current), "COM2");
+    EXPECT_EQ(ComboText(combo, count - 1), "COM12 \u2014 USB Serial Port (COM12)");
 
     // The operator picks the console: the model says no, the box goes back.
     int consoleItem = -1;

@@ -28,6 +28,10 @@ void MessageBoxTest::keysAnswerTheBox_data() {
     QTest::newRow("question, Enter") << int(MessageButtons::OkCancel) << int(Qt::Key_Return) << int(MessageAnswer::Cancel);
     QTest::newRow("question, Esc") << int(MessageButtons::OkCancel) << int(Qt::Key_Escape) << int(MessageAnswer::Cancel);
     QTest::newRow("plain box, Enter") << int(MessageButtons::Ok) << int(Qt::Key_Return) << int(MessageAnswer::Ok);
+    // "flashed already … — flash again?": No is the default and Esc's, Y answers Yes.
+    QTest::newRow("yes/no, Enter") << int(MessageButtons::YesNo) << int(Qt::Key_Return) << int(MessageAnswer::Cancel);
+    QTest::newRow("yes/no, Esc") << int(MessageButtons::YesNo) << int(Qt::Key_Escape) << int(MessageAnswer::Cancel);
+    QTest::newRow("yes/no, Y") << int(MessageButtons::YesNo) << int(Qt::Key_Y) << int(MessageAnswer::Ok);
 }
 
 void MessageBoxTest::keysAnswerTheBox() {

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -36,6 +37,19 @@ bool ThreadsComeDownTo(std::size_t count) {
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// The threads of the process at rest, counted after a first session: a
+// sanitizer's runtime starts a thread of its own with the first thread the
+// program starts and keeps it, and the first session's worker may still be
+// on its way out.
+std::size_t ThreadsAtRest() {
+    std::size_t fewest = ThreadsOfThisProcess();
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(1ms);
+        fewest = std::min(fewest, ThreadsOfThisProcess());
+    }
+    return fewest;
 }
 
 // A test run is one session: open, the test code, close.
@@ -79,8 +93,9 @@ TEST(PortSession, AThousandSessionsLeaveNoThreadBehind) {
     rig.port.onOpen([&rig](int openNumber) {
         if (openNumber % 2) rig.port.injectInput(1);
     });
-    const std::size_t threads = ThreadsOfThisProcess();
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(rig.TestRun(), Outcome::Complete) << "run " << i;
+    ASSERT_EQ(rig.TestRun(), Outcome::Complete);
+    const std::size_t threads = ThreadsAtRest();
+    for (int i = 1; i < 1000; ++i) ASSERT_EQ(rig.TestRun(), Outcome::Complete) << "run " << i;
     EXPECT_TRUE(ThreadsComeDownTo(threads)) << ThreadsOfThisProcess() << " threads, " << threads << " before";
     EXPECT_EQ(rig.port.opens(), 1000);
     EXPECT_EQ(rig.port.closes(), 1000);
@@ -128,10 +143,11 @@ TEST_F(PtySession, TheDeviceAnswersAndACancelStillClosesPromptly) {
 }
 
 TEST_F(PtySession, CyclesLeaveNoThreadBehind) {
-    const std::size_t threads = ThreadsOfThisProcess();
+    std::size_t threads = 0;
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(engine_.StartTest(slaveName_).started) << engine_.LastPortError();
         ASSERT_EQ(engine_.WaitUntilIdle().outcome, Outcome::Complete);
+        if (i == 0) threads = ThreadsAtRest();
     }
     EXPECT_TRUE(ThreadsComeDownTo(threads)) << ThreadsOfThisProcess() << " threads, " << threads << " before";
 }

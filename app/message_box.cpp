@@ -29,7 +29,14 @@ MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons
         box.setDefaultButton(safe);
         box.setEscapeButton(safe);
     }
+    // The keyboard goes back to the window the box was answered over, as a
+    // window manager would do; without one, the keys would go nowhere and the
+    // focus put on the Serial field would not count. A box closed while the
+    // operator works in another program takes nothing from it.
+    bool answeredHere = false;
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&] { answeredHere = box.isActiveWindow(); });
     const int answer = box.exec();
+    if (answeredHere && owner) owner->window()->activateWindow();
     return answer == QMessageBox::Ok || answer == QMessageBox::Yes ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 

@@ -96,7 +96,8 @@ void ProgressTest::everyStepIsDrawnAndTheEndIsAFullBar() {
     }
     QVERIFY(blocksSeen >= 98);
     QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
-    QCOMPARE(c.status->text(), QStringLiteral("Download Complete!"));
+    // The end's report reaches the window's thread after the worker is done.
+    QTRY_COMPARE(c.status->text(), QStringLiteral("Download Complete!"));
     QTRY_COMPARE(painted.last(), c.progress->maximum());
     QCOMPARE(c.progress->text(), QStringLiteral("100%"));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         DropCase{"a_picture",
                  [](ControllerRig& rig) {
-                     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-                     png.resize(4096, 0x42);
+                     Bytes png(4096, 0x42);
+                     const std::string signature = "\x89PNG\r\n\x1a\n";
+                     std::copy(signature.begin(), signature.end(), png.begin());
                      return std::vector<std::string>{rig.file(png)};
                  },
                  "not a .zpr image (", false},

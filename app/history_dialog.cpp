@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "history/record_csv.h"
+#include "window/centred_rect.h"
 
 namespace tavrin {
 namespace {
@@ -131,11 +132,22 @@ HistoryDialog::HistoryDialog(QWidget* parent, HistoryRows rows) : QDialog(parent
         controller_->OnSelected(chosen.isEmpty() ? std::nullopt : std::optional<std::size_t>(chosen.front()->row()));
     });
 
-    // As large as a station's screen allows; Qt centres it on the main window.
+    // As large as a station's screen allows, centred on the main window as
+    // the Windows one is (Qt's own guess adds a frame a screen without a
+    // window manager does not have).
     QSize size(960, 520);
-    if (const QScreen* screen = parent ? parent->screen() : this->screen())
-        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    const QScreen* screen = parent ? parent->screen() : this->screen();
+    if (screen) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    size = size.expandedTo(minimumSizeHint());
     resize(size);
+    if (parent) {
+        const QRect owner = parent->window()->frameGeometry();
+        const QRect work = screen ? screen->availableGeometry() : QRect();
+        const ScreenRect place = CentredOn({owner.x(), owner.y(), owner.width(), owner.height()},
+                                           {size.width(), size.height()},
+                                           {work.x(), work.y(), work.width(), work.height()});
+        move(place.x, place.y);
+    }
 }
 
 void HistoryDialog::showNote(const std::string& note) {

@@ -46,7 +46,11 @@ std::optional<std::int64_t> SecondsBetween(const std::string& started, const std
     return std::chrono::round<std::chrono::seconds>(*to - *from).count();
 }
 
-std::string TwoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string TwoDigits(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    if (digits.size() < 2) digits.insert(digits.begin(), '0');
+    return digits;
+}
 
 std::string DetailValue(const history::RunRecord& record, const history::RecordColumn& column) {
     if (column.number) {

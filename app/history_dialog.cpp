@@ -143,9 +143,9 @@ HistoryDialog::HistoryDialog(QWidget* parent, HistoryRows rows) : QDialog(parent
     if (parent) {
         const QRect owner = parent->window()->frameGeometry();
         const QRect work = screen ? screen->availableGeometry() : QRect();
-        const ScreenRect place = CentredOn({owner.x(), owner.y(), owner.width(), owner.height()},
-                                           {size.width(), size.height()},
-                                           {work.x(), work.y(), work.width(), work.height()});
+        const ScreenRect place =
+            CentredOn({owner.x(), owner.y(), owner.width(), owner.height()}, {size.width(), size.height()},
+                      {work.x(), work.y(), work.width(), work.height()});
         move(place.x, place.y);
     }
 }
@@ -199,9 +199,8 @@ QString HistoryDialog::ExportTo(const QString& path) const {
 void HistoryDialog::OnExport() {
     const std::filesystem::path documents =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export CSV"),
-                                                      QString::fromStdString(ExportProposal(documents).string()),
-                                                      tr("CSV files (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export CSV"), QString::fromStdString(ExportProposal(documents).string()), tr("CSV files (*.csv)"));
     if (path.isEmpty()) return;
     const bool written = ExportCsv(path);
     const std::filesystem::path file = path.toStdString();

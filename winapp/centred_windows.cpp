@@ -15,9 +15,9 @@ void CentreOnOwner(HWND window, HWND owner) {
         work = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right - monitor.rcWork.left,
                 monitor.rcWork.bottom - monitor.rcWork.top};
     }
-    const ScreenRect place =
-        CentredOn({ownerFrame.left, ownerFrame.top, ownerFrame.right - ownerFrame.left, ownerFrame.bottom - ownerFrame.top},
-                  {frame.right - frame.left, frame.bottom - frame.top}, work);
+    const ScreenRect place = CentredOn(
+        {ownerFrame.left, ownerFrame.top, ownerFrame.right - ownerFrame.left, ownerFrame.bottom - ownerFrame.top},
+        {frame.right - frame.left, frame.bottom - frame.top}, work);
     ::SetWindowPos(window, nullptr, place.x, place.y, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 

@@ -85,8 +85,8 @@ public:
         export_ = make(0, L"BUTTON", L"&Export CSV...", WS_TABSTOP, kHistoryExportId);
         close_ = make(0, L"BUTTON", L"Close", WS_TABSTOP | BS_DEFPUSHBUTTON, kCloseId);
         const auto font = reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT));
-        for (HWND control : {note_, serialLabel_, serial_, outcomeLabel_, outcome_, dayLabel_, day_, list_, detail_,
-                             export_, close_})
+        for (HWND control :
+             {note_, serialLabel_, serial_, outcomeLabel_, outcome_, dayLabel_, day_, list_, detail_, export_, close_})
             ::SendMessageW(control, WM_SETFONT, font, TRUE);
         const auto& titles = HistoryColumnTitles();
         for (std::size_t c = 0; c < titles.size(); ++c) {
@@ -114,8 +114,9 @@ public:
         }
         int x = margin;
         auto place = [&](HWND control, int w, int h) {
-            ::MoveWindow(control, x, y + (control == serialLabel_ || control == outcomeLabel_ || control == dayLabel_ ? 4 : 0),
-                         w, h, TRUE);
+            ::MoveWindow(control, x,
+                         y + (control == serialLabel_ || control == outcomeLabel_ || control == dayLabel_ ? 4 : 0), w,
+                         h, TRUE);
             x += w + 6;
         };
         place(serialLabel_, 40, rowH);
@@ -208,7 +209,8 @@ public:
     LRESULT onNotify(const NMHDR& header) {
         if (header.idFrom != static_cast<UINT_PTR>(kHistoryListId)) return 0;
         if (header.code == LVN_COLUMNCLICK) {
-            controller_->OnColumnClicked(static_cast<std::size_t>(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem));
+            controller_->OnColumnClicked(
+                static_cast<std::size_t>(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem));
         } else if (header.code == LVN_ITEMCHANGED && !drawing_) {
             const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
             if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED)) {
@@ -254,7 +256,8 @@ private:
         out << history::RecordsCsv(records);
         const bool written = static_cast<bool>(out.flush());
         const std::string said = written ? ExportDoneText(records.size(), file) : ExportFailedText(file);
-        ::MessageBoxW(window_, Wide(said).c_str(), L"Export CSV", MB_OK | (written ? MB_ICONINFORMATION : MB_ICONWARNING));
+        ::MessageBoxW(window_, Wide(said).c_str(), L"Export CSV",
+                      MB_OK | (written ? MB_ICONINFORMATION : MB_ICONWARNING));
     }
 
     HistoryRows rows_;
@@ -264,7 +267,7 @@ private:
     HWND dayLabel_ = nullptr, day_ = nullptr, list_ = nullptr, detail_ = nullptr, export_ = nullptr, close_ = nullptr;
     std::vector<OutcomeTone> tones_;  // of the lines shown, for their colour
     bool hasNote_ = false;
-    bool drawing_ = false;            // the list's own notifications while the controller redraws it
+    bool drawing_ = false;  // the list's own notifications while the controller redraws it
 };
 
 LRESULT CALLBACK historyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -278,8 +281,7 @@ LRESULT CALLBACK historyProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_SIZE:
             if (state) state->layOut();
             return 0;
-        case WM_NOTIFY:
-            return state ? state->onNotify(*reinterpret_cast<const NMHDR*>(lParam)) : 0;
+        case WM_NOTIFY: return state ? state->onNotify(*reinterpret_cast<const NMHDR*>(lParam)) : 0;
         case WM_COMMAND:
             if (LOWORD(wParam) == kCloseId) {
                 ::DestroyWindow(window);
@@ -287,11 +289,8 @@ LRESULT CALLBACK historyProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 state->onCommand(LOWORD(wParam), HIWORD(wParam));
             }
             return 0;
-        case WM_CLOSE:
-            ::DestroyWindow(window);
-            return 0;
-        default:
-            return ::DefWindowProcW(window, message, wParam, lParam);
+        case WM_CLOSE: ::DestroyWindow(window); return 0;
+        default: return ::DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -326,8 +325,9 @@ void ShowHistoryWindow(HWND owner, const std::filesystem::path& file) {
     const int width = std::min<int>(900, (work.right - work.left) * 9 / 10);
     const int height = std::min<int>(560, (work.bottom - work.top) * 9 / 10);
     HistoryWindow state(ReadHistoryRows(file));
-    const HWND window = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, L"History", WS_OVERLAPPEDWINDOW,
-                                          CW_USEDEFAULT, CW_USEDEFAULT, width, height, owner, nullptr, instance, &state);
+    const HWND window =
+        ::CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, L"History", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                          CW_USEDEFAULT, width, height, owner, nullptr, instance, &state);
     if (!window) return;
     CentreOnOwner(window, owner);
     // Modal: the main window waits, as it does for the About box, from

@@ -69,14 +69,14 @@ std::string DetailValue(const history::RunRecord& record, const history::RecordC
 }  // namespace
 
 const std::array<std::string, kHistoryColumnCount>& HistoryColumnTitles() {
-    static const std::array<std::string, kHistoryColumnCount> titles = {
-        "Time", "Serial", "Port", "Product", "Outcome", "Duration", "Image CRC", "Station"};
+    static const std::array<std::string, kHistoryColumnCount> titles = {"Time",    "Serial",   "Port",      "Product",
+                                                                        "Outcome", "Duration", "Image CRC", "Station"};
     return titles;
 }
 
 const std::vector<std::string>& OutcomeKinds() {
-    static const std::vector<std::string> kinds = {std::string(kAnyOutcome), "Complete", "Failed", "Cancelled",
-                                                   "Interrupted", "Running"};
+    static const std::vector<std::string> kinds = {
+        std::string(kAnyOutcome), "Complete", "Failed", "Cancelled", "Interrupted", "Running"};
     return kinds;
 }
 

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
-// "History…" on Qt: the rows (tests/window, HistoryRows) drawn in a
-// read-only table under the records' field names, and "Export CSV…" writing
-// the records to a file.
+// "History…" on Qt: the lines (tests/window, HistoryController) drawn in a
+// read-only table under the operator's column titles, the outcome's colour
+// beside its word, the filters and the selection passed on to the
+// controller, the note instead of an empty table, and "Export CSV…" writing
+// the lines shown to a file and saying where.
 
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +49,8 @@ class HistoryDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void tableShowsTheRowsReadOnlyUnderTheFieldNames();
+    void filtersSelectionAndSortReachTheController();
+    void aNoteInsteadOfAnEmptyTable();
     void exportCsvWritesTheShownRecords();
     void aFormulaIsGuardedInTheExportAndALongTagKeptWhole();
 };
@@ -54,15 +63,69 @@ void HistoryDialogTest::tableShowsTheRowsReadOnlyUnderTheFieldNames() {
     QTableWidget* table = dialog.table();
     const HistoryRows rows = ReadHistoryRows(file);
     QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->columnCount(), int(rows.columns.size()));
+    QCOMPARE(table->columnCount(), int(kHistoryColumnCount));
     QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     for (int r = 0; r < table->rowCount(); ++r) {
         for (int c = 0; c < table->columnCount(); ++c) {
-            QCOMPARE(table->horizontalHeaderItem(c)->text(), QString::fromStdString(rows.columns[std::size_t(c)]));
-            QCOMPARE(table->item(r, c)->text(), QString::fromStdString(rows.cells[std::size_t(r)][std::size_t(c)]));
+            QCOMPARE(table->horizontalHeaderItem(c)->text(),
+                     QString::fromStdString(HistoryColumnTitles()[std::size_t(c)]));
+            QCOMPARE(table->item(r, c)->text(),
+                     QString::fromUtf8(rows.lines[std::size_t(r)].cells[std::size_t(c)].c_str()));
         }
     }
-    QVERIFY(!table->findItems(QStringLiteral("SN\\x1B]0;x\\x07"), Qt::MatchExactly).isEmpty());
+    QCOMPARE(table->item(0, kSerialColumn)->text(), QStringLiteral("SN\\x1B]0;x\\x07"));
+    QCOMPARE(table->item(0, kOutcomeColumn)->text(), QStringLiteral("Complete"));
+    QCOMPARE(table->item(0, kOutcomeColumn)->foreground().color(), QColor(0x1b, 0x7a, 0x1b));
+    QVERIFY(dialog.note()->isHidden());
+}
+
+// A record of each outcome; the filters and the table's own signals reach the controller.
+void HistoryDialogTest::filtersSelectionAndSortReachTheController() {
+    HistoryRows rows;
+    const char* outcomes[] = {"complete", "write_failed", "cancelled"};
+    for (int i = 0; i < 3; ++i) {
+        history::RunRecord& r = rows.records.emplace_back();
+        r.tag = "SN" + std::to_string(10 - i);
+        r.outcome = outcomes[i];
+        r.started_at = history::IsoTime(std::chrono::system_clock::time_point(std::chrono::seconds(1765886400 - i)));
+        r.product = "\xd6\xd0\xce\xc4";  // "中文" in GB18030
+        rows.lines.push_back(HistoryLineOf(r, std::size_t(i)));
+    }
+    HistoryDialog dialog(nullptr, rows);
+    QTableWidget* table = dialog.table();
+    QCOMPARE(table->item(0, kProductColumn)->text(), QStringLiteral("中文"));
+    QCOMPARE(table->item(1, kOutcomeColumn)->text(), QStringLiteral("Failed (writing to the port)"));
+    QCOMPARE(table->item(1, kOutcomeColumn)->foreground().color(), QColor(0xb0, 0x00, 0x20));
+
+    table->selectRow(1);
+    QVERIFY2(dialog.detail()->toPlainText().contains(QStringLiteral("tag: SN9\n")),
+             qPrintable(dialog.detail()->toPlainText()));
+    QVERIFY(dialog.detail()->toPlainText().contains(QStringLiteral("product: 中文\n")));
+
+    emit table->horizontalHeader()->sectionClicked(kSerialColumn);  // SN10, SN8, SN9 from A
+    QCOMPARE(table->item(0, kSerialColumn)->text(), QStringLiteral("SN10"));
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table->selectionModel()->selectedRows().front().row(), 2);  // the selected record stays selected
+
+    dialog.outcomeFilter()->setCurrentText(QStringLiteral("Cancelled"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, kSerialColumn)->text(), QStringLiteral("SN8"));
+    QVERIFY(dialog.detail()->toPlainText().isEmpty());
+    dialog.outcomeFilter()->setCurrentIndex(0);
+    dialog.serialFilter()->setText(QStringLiteral("n1"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, kSerialColumn)->text(), QStringLiteral("SN10"));
+    QCOMPARE(dialog.records().size(), std::size_t(1));
+    QCOMPARE(dialog.dayFilter()->count(), 2);  // all days, the one day (midday UTC: one day in any zone)
+}
+
+void HistoryDialogTest::aNoteInsteadOfAnEmptyTable() {
+    HistoryRows rows;
+    rows.note = "Records are off: the settings file says enabled=false in its [history] section.";
+    HistoryDialog dialog(nullptr, rows);
+    QVERIFY(!dialog.note()->isHidden());
+    QCOMPARE(dialog.note()->text(), QString::fromStdString(rows.note));
+    QCOMPARE(dialog.table()->rowCount(), 0);
 }
 
 void HistoryDialogTest::exportCsvWritesTheShownRecords() {
@@ -80,6 +143,9 @@ void HistoryDialogTest::exportCsvWritesTheShownRecords() {
     QVERIFY(lines[1].contains("SN\\x1B]0;x\\x07"));  // escaped as the table shows it
     QVERIFY(!lines[1].contains('\x1b'));
     QVERIFY(!dialog.ExportCsv(dir.filePath("no-such-folder/out.csv")));
+    QCOMPARE(dialog.ExportTo(csv), QStringLiteral("Wrote 3 records to ") + csv + ".");
+    QCOMPARE(dialog.ExportTo(dir.filePath("no-such-folder/out.csv")),
+             QStringLiteral("Cannot write ") + dir.filePath("no-such-folder/out.csv") + ".");
 }
 
 // A tag written before the bound, 131 KB long (cut in the table), and one a

@@ -226,18 +226,27 @@ TEST(WindowsMainWindow, F1AndTheAboutCommandShowTheAboutBox) {
     }
 }
 
-// "History…" in the system menu opens the records' window (its list empty
-// under wine, which has no winsqlite3.dll) over the main window, which waits.
+// "History…" in the system menu opens the records' window over the main
+// window, which waits, centred on it; under wine, which has no
+// winsqlite3.dll, a line of its own says why the list is empty.
 TEST(WindowsMainWindow, TheHistoryCommandShowsTheRecordsWindow) {
     WindowRig rig;
     bool shown = false;
     bool ownerWaited = false;
+    bool noteShown = false;
+    wchar_t note[512] = {};
+    RECT frame{}, ownerFrame{};
     std::thread closer([&] {
         for (int i = 0; i < 500 && !shown; ++i) {
             const HWND history = ::FindWindowW(L"tavrinHistoryWindow", nullptr);
             if (history && ::IsWindowVisible(history)) {
                 shown = true;
                 ownerWaited = !::IsWindowEnabled(rig.hwnd());
+                const HWND line = ::GetDlgItem(history, kHistoryNoteId);
+                noteShown = line && ::IsWindowVisible(line);
+                ::SendMessageW(line, WM_GETTEXT, std::size(note), reinterpret_cast<LPARAM>(note));
+                ::GetWindowRect(history, &frame);
+                ::GetWindowRect(rig.hwnd(), &ownerFrame);
                 ::PostMessageW(history, WM_CLOSE, 0, 0);
             }
             ::Sleep(10);
@@ -248,6 +257,12 @@ TEST(WindowsMainWindow, TheHistoryCommandShowsTheRecordsWindow) {
     EXPECT_TRUE(shown);
     EXPECT_TRUE(ownerWaited);
     EXPECT_TRUE(::IsWindowEnabled(rig.hwnd()));
+    EXPECT_TRUE(noteShown);
+    EXPECT_EQ(std::wstring(note).rfind(L"Records are unavailable: this Windows has no winsqlite3.dll", 0), 0u)
+        << Utf8(note);
+    // Centred on the main window, where the screen leaves room for that.
+    EXPECT_NEAR((frame.left + frame.right) / 2, (ownerFrame.left + ownerFrame.right) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, (ownerFrame.top + ownerFrame.bottom) / 2, 1);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What the History window shows, for both windows, from a real records file:
 // the newest records first, at most kHistoryRows, text from outside escaped
-// and long free text cut; no rows and no note without a file; and a note
-// naming the file and why when it cannot be read.
+// and long free text cut; no rows and no note without a file; a note
+// naming the file and why when it cannot be read, and one saying records
+// are off when the settings turn them off.
 
 #include <gtest/gtest.h>
 
@@ -50,14 +51,6 @@ void WriteRecords(const fs::path& file, const std::vector<std::string>& tags) {
     }
 }
 
-std::size_t ColumnOf(const HistoryRows& rows, const std::string& name) {
-    for (std::size_t c = 0; c < rows.columns.size(); ++c) {
-        if (rows.columns[c] == name) return c;
-    }
-    ADD_FAILURE() << "no column " << name;
-    return 0;
-}
-
 TEST(HistoryRows, TheNewestFirstAtMostTheLimitWithTextEscapedAndLongTextCut) {
     Folder folder;
     const fs::path file = folder.path / "history.sqlite";
@@ -69,24 +62,25 @@ TEST(HistoryRows, TheNewestFirstAtMostTheLimitWithTextEscapedAndLongTextCut) {
 
     const HistoryRows rows = ReadHistoryRows(file);
     EXPECT_EQ(rows.note, "");
-    ASSERT_EQ(rows.cells.size(), kHistoryRows);
+    ASSERT_EQ(rows.lines.size(), kHistoryRows);
     ASSERT_EQ(rows.records.size(), kHistoryRows);
-    const std::size_t tag = ColumnOf(rows, "tag");
-    for (const std::vector<std::string>& row : rows.cells) ASSERT_EQ(row.size(), rows.columns.size());
-    EXPECT_EQ(rows.cells[0][tag], "SN\\x1B]0;x\\x07");
-    EXPECT_EQ(rows.cells[1][tag], std::string(299, 't') + "\u2026");
+    const std::size_t tag = kSerialColumn;
+    EXPECT_EQ(rows.lines[0].cells[tag], "SN\\x1B]0;x\\x07");
+    EXPECT_EQ(rows.lines[1].cells[tag], std::string(299, 't') + "\u2026");
     EXPECT_EQ(rows.records[1].tag, std::string(131072, 't')) << "the export keeps it whole";
-    EXPECT_EQ(rows.cells[2][tag], "SN517");
-    EXPECT_EQ(rows.cells[kHistoryRows - 1][tag], "SN20");
+    EXPECT_EQ(rows.lines[2].cells[tag], "SN517");
+    EXPECT_EQ(rows.lines[kHistoryRows - 1].cells[tag], "SN20");
+    EXPECT_EQ(rows.lines[kHistoryRows - 1].cells[kPortColumn], "COM1");
+    EXPECT_EQ(rows.lines[kHistoryRows - 1].cells[kOutcomeColumn], "Complete");
+    for (std::size_t i = 0; i < rows.lines.size(); ++i) ASSERT_EQ(rows.lines[i].record, i);
 }
 
 TEST(HistoryRows, NoFileYetMeansNoRowsAndNoNote) {
     Folder folder;
     const fs::path file = folder.path / "missing.sqlite";
     const HistoryRows rows = ReadHistoryRows(file);
-    EXPECT_TRUE(rows.cells.empty());
+    EXPECT_TRUE(rows.lines.empty());
     EXPECT_EQ(rows.note, "");
-    EXPECT_FALSE(rows.columns.empty()) << "the table keeps its headers";
     EXPECT_FALSE(fs::exists(file)) << "reading makes no file";
 }
 
@@ -96,9 +90,28 @@ TEST(HistoryRows, AFileThatCannotBeReadIsNamedInTheNote) {
     const fs::path file = folder.path / "history\x1b[2J.sqlite";
     std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
     const HistoryRows rows = ReadHistoryRows(file);
-    EXPECT_TRUE(rows.cells.empty());
+    EXPECT_TRUE(rows.lines.empty());
     EXPECT_EQ(rows.note.rfind((folder.path / "history\\x1B[2J.sqlite").string() + ": ", 0), 0u) << rows.note;
     EXPECT_GT(rows.note.size(), (folder.path / "history\\x1B[2J.sqlite: ").string().size()) << "and why";
+}
+
+// Records off: the window says so rather than show an empty table, and
+// does not read the file that is there.
+TEST(HistoryRows, RecordsTurnedOffAreSaidSo) {
+    Folder folder;
+    const fs::path file = folder.path / "history.sqlite";
+    WriteRecords(file, {"SN1"});
+    history::HistoryChoice choice;
+    choice.enabled = false;
+    choice.file = file;
+    const HistoryRows rows = ReadHistoryRows(choice);
+    EXPECT_TRUE(rows.lines.empty());
+    EXPECT_EQ(rows.note, "Records are off: the settings file says enabled=false in its [history] section.");
+    choice.enabled = true;
+    EXPECT_EQ(ReadHistoryRows(choice).lines.size(), 1u);
+    choice.file.clear();
+    EXPECT_EQ(ReadHistoryRows(choice).note,
+              "Records are unavailable: no home folder to keep them in.");
 }
 
 }  // namespace

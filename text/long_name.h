@@ -16,8 +16,8 @@ inline constexpr std::size_t kLongestName = 255;
 enum class NameUnits { Bytes, Utf16 };
 
 struct LongName {
-    std::string name;     // as in the path (UTF-8)
-    std::size_t length;   // in the units counted
+    std::string name;    // as in the path (UTF-8)
+    std::size_t length;  // in the units counted
 };
 
 // The first part of `path` (UTF-8) longer than kLongestName `units`. Parts

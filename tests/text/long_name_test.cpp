@@ -37,8 +37,8 @@ TEST(FirstLongName, FindsTheFirstNameOverTheLimitInItsUnits) {
         {"a four-byte character counts two UTF-16 units", "C:\\" + emoji128, NameUnits::Utf16, true, 256, 3},
         {"backslashes separate on Windows", "C:\\" + a255 + "\\" + a255, NameUnits::Utf16, true, std::nullopt},
         {"slashes too", "C:/" + a255 + "/" + b256, NameUnits::Utf16, true, 256, 259},
-        {"not on Linux, where a backslash is a character", "/tmp/" + a255 + "\\" + a255, NameUnits::Bytes, false,
-         511, 5},
+        {"not on Linux, where a backslash is a character", "/tmp/" + a255 + "\\" + a255, NameUnits::Bytes, false, 511,
+         5},
         {"a UNC share", "\\\\server\\share\\" + b256, NameUnits::Utf16, true, 256, 15},
         {"empty", "", NameUnits::Bytes, false, std::nullopt},
     };

@@ -67,8 +67,8 @@ TEST(WindowsFilePath, LongPathsAreMadeWholeAndExtendedShortOnesStayAsGiven) {
 }
 
 TEST(WindowsFilePath, TextInTheCodePageReadsAsTheAnsiCallsWouldReadIt) {
-    const std::string deep = "D:\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" +
-                             std::string(100, 'c');
+    const std::string deep =
+        "D:\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" + std::string(100, 'c');
     EXPECT_EQ(WindowsFilePath(deep), L"\\\\?\\D:\\" + std::wstring(100, L'a') + L"\\" + std::wstring(100, L'b') +
                                          L"\\" + std::wstring(100, L'c'));
     EXPECT_EQ(WindowsFilePath(std::string("C:\\images\\app.zpr")), L"C:\\images\\app.zpr");

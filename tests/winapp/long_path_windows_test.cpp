@@ -30,8 +30,8 @@ testing::Bytes Image(const char* product) {
 
 // The INI file of a restart, with `image` as the last one; the file goes with the test.
 std::unique_ptr<SettingsStore> IniRemembering(const std::string& image) {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("tavrin-long-paths-" + std::to_string(::GetCurrentProcessId()) + ".ini");
+    static const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                              ("tavrin-long-paths-" + std::to_string(::GetCurrentProcessId()) + ".ini");
     static const struct Remover {
         ~Remover() { std::filesystem::remove(file); }
     } remover;
@@ -124,9 +124,9 @@ TEST(WindowsLongPaths, TheFileDialogStartsAboveAFolderItCannotShowAndSaysSo) {
     EXPECT_LT(rig.user.dialogFolder.size(), std::size_t{MAX_PATH});
     EXPECT_FALSE(folder.empty());
     EXPECT_EQ(deep.folder().rfind(folder + "\\", 0), 0u) << "a folder above the image's: " << folder;
-    EXPECT_EQ(rig.text(IDC_STATIC),
-              "The file dialog cannot start in a folder whose path has 260 characters or more; it starts in " + folder +
-                  ".");
+    EXPECT_EQ(
+        rig.text(IDC_STATIC),
+        "The file dialog cannot start in a folder whose path has 260 characters or more; it starts in " + folder + ".");
     EXPECT_EQ(rig.text(IDC_PRODUCT), "DEEP") << "the image stays";
 
     // A short folder goes to the dialog as it is, without a word.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "text/windows_path.h"
+
 namespace tavrin {
 namespace {
 
@@ -39,7 +41,7 @@ std::FILE* StreamOwning(HANDLE file) {
 
 std::optional<std::string> OutputRefusal(const std::string& output) {
     // The name itself, not what a link leads to.
-    const HANDLE file = ::CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE file = ::CreateFileW(WindowsFilePath(output).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;  // missing, or Create says why it cannot be written
@@ -52,8 +54,8 @@ std::optional<std::string> OutputRefusal(const std::string& output) {
 std::FILE* OpenGrowingFile(const std::string& path, std::string& error) {
     // The name itself, not what a link leads to; shared for reading, so the
     // file can be followed while it grows.
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file = ::CreateFileW(WindowsFilePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = "cannot write " + path + ": " + SystemText(::GetLastError());
         return nullptr;
@@ -79,7 +81,8 @@ std::optional<OutputFile> OutputFile::Create(const std::string& output, std::str
         name += path.filename().string();
         name += ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(serial++);
         const std::string temp = (folder / name).string();
-        const HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(WindowsFilePath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD failure = ::GetLastError();
             if (failure == ERROR_FILE_EXISTS) continue;
@@ -89,7 +92,7 @@ std::optional<OutputFile> OutputFile::Create(const std::string& output, std::str
         std::FILE* stream = StreamOwning(file);
         if (!stream) {
             error = "cannot write " + output + ": cannot open a stream on the temporary file";
-            ::DeleteFileA(temp.c_str());
+            ::DeleteFileW(WindowsFilePath(temp).c_str());
             return std::nullopt;
         }
         return OutputFile(stream, temp, output);
@@ -100,7 +103,7 @@ std::optional<OutputFile> OutputFile::Create(const std::string& output, std::str
 
 OutputFile::~OutputFile() {
     if (stream_) std::fclose(stream_);
-    if (!temp_.empty()) ::DeleteFileA(temp_.c_str());
+    if (!temp_.empty()) ::DeleteFileW(WindowsFilePath(temp_).c_str());
 }
 
 bool OutputFile::commit(std::string& error) {
@@ -117,7 +120,8 @@ bool OutputFile::commit(std::string& error) {
     }
     // Replaces an existing output in one step, as rename(2) does (the C
     // library's rename refuses an existing target on Windows).
-    if (!::MoveFileExA(temp_.c_str(), output_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(WindowsFilePath(temp_).c_str(), WindowsFilePath(output_).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = "cannot write " + output_ + ": " + SystemText(::GetLastError());
         return false;
     }

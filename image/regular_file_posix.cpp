@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/long_name.h"
+
 namespace tavrin {
 namespace {
 
@@ -24,7 +26,11 @@ std::optional<RegularFile> RegularFile::Open(const std::string& path, std::strin
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why = std::string("cannot open it: ") + std::strerror(errno);
+        const int error = errno;
+        // The system's "File name too long" says neither which name nor which limit.
+        const std::optional<LongName> name =
+            error == ENAMETOOLONG ? FirstLongName(path, NameUnits::Bytes, false) : std::nullopt;
+        why = std::string("cannot open it: ") + (name ? LongNameReason(*name, NameUnits::Bytes) : std::strerror(error));
         if (failure) *failure = Failure::CannotOpen;
         return std::nullopt;
     }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "text/long_name.h"
+#include "text/windows_path.h"
+
 namespace tavrin {
 namespace {
 
@@ -39,24 +42,32 @@ Kind IdentityOf(HANDLE file, FileIdentity& identity) {
 // is open here, as on POSIX: a change shows in its identity.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool IsDirectory(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsDirectory(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Why `path` did not open: a name no file system takes before the system's words.
+std::string CannotOpen(const std::string& path, DWORD error) {
+    if (const std::optional<LongName> name = FirstLongName(path, NameUnits::Utf16, true))
+        return "cannot open it: " + LongNameReason(*name, NameUnits::Utf16);
+    return "cannot open it: " + std::system_category().message(static_cast<int>(error));
 }
 
 }  // namespace
 
 std::optional<RegularFile> RegularFile::Open(const std::string& path, std::string& why, Failure* failure) {
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+    const std::wstring name = WindowsFilePath(path);
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // Windows will not open a folder for reading; POSIX opens it and finds it no file.
-        if (IsDirectory(path)) {
+        if (IsDirectory(name)) {
             why = "not a regular file";
             if (failure) *failure = Failure::NotRegular;
         } else {
-            why = "cannot open it: " + std::system_category().message(static_cast<int>(error));
+            why = CannotOpen(path, error);
             if (failure) *failure = Failure::CannotOpen;
         }
         return std::nullopt;
@@ -106,8 +117,8 @@ std::size_t RegularFile::readAt(std::uint64_t offset, std::uint8_t* out, std::si
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     // No read access is asked for: only the file's information is.
-    const HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = ::CreateFileW(WindowsFilePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     FileIdentity identity;
     const Kind kind = IdentityOf(file, identity);

@@ -2,14 +2,17 @@
 #include "winapp/main_dialog_windows.h"
 
 #include <commctrl.h>
+#include <cderr.h>
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "tavrin_version.h"
 #include "text/shown_text.h"
 #include "winapp/about_dialog_windows.h"
+#include "winapp/dialog_folder_windows.h"
 #include "winapp/dropped_file_windows.h"
 #include "winapp/history_dialog_windows.h"
 #include "winapp/message_box_windows.h"
@@ -30,6 +33,12 @@ namespace {
 // Something was posted for the window's thread to run.
 constexpr UINT kRunPosted = WM_APP + 1;
 
+// The most characters a path on Windows can have, and the room for it.
+constexpr std::size_t kLongestPath = 32768;
+// Before the folder the dialog starts in instead.
+constexpr const char* kDialogFolderTooLong =
+    "The file dialog cannot start in a folder whose path has 260 characters or more; it starts in ";
+
 HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 
 std::wstring LoadText(UINT id) {
@@ -44,18 +53,31 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+std::string DialogFailure(DWORD error) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04lX", static_cast<unsigned long>(error));
+    const char* why = error == FNERR_BUFFERTOOSMALL     ? ": the chosen path is too long for it"
+                      : error == FNERR_INVALIDFILENAME ? ": it did not take the file's name"
+                                                       : "";
+    return std::string("The file dialog failed (") + code + ")" + why + ".";
+}
+
 std::wstring ChooseImageFileWithDialog(HWND owner, const std::wstring& filter, const std::wstring& folder) {
-    wchar_t file[32768] = {};
+    std::wstring file(kLongestPath, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = static_cast<DWORD>(std::size(file));
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     // One image at a time: the window loads one.
     dialog.Flags = OFN_EXPLORER | OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    return ::GetOpenFileNameW(&dialog) ? std::wstring(file) : std::wstring();
+    if (::GetOpenFileNameW(&dialog)) return std::wstring(file.c_str());
+    // Cancelled is no error; anything else is said where the operator looks.
+    if (const DWORD error = ::CommDlgExtendedError())
+        ::SetDlgItemTextW(owner, IDC_STATIC, Wide(DialogFailure(error)).c_str());
+    return {};
 }
 
 void Beep() { ::MessageBeep(MB_ICONWARNING); }
@@ -65,9 +87,12 @@ std::vector<PortInfo> NoMachinePorts() { return {}; }
 ScreenRect RectOf(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
 std::wstring UserHome() {
-    wchar_t home[MAX_PATH] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", home, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(home, length) : std::wstring();
+    // Asked for its length first: a profile folder may be longer than MAX_PATH.
+    std::wstring home(::GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0), L'\0');
+    if (home.empty()) return {};
+    const DWORD length = ::GetEnvironmentVariableW(L"USERPROFILE", home.data(), static_cast<DWORD>(home.size()));
+    home.resize(length < home.size() ? length : 0);
+    return home;
 }
 
 }  // namespace
@@ -402,11 +427,14 @@ std::string CtavrinDlg::chooseImageFile(const std::string& folder) {
     std::wstring filter = LoadText(IDS_IMAGE_FILTER);
     std::replace(filter.begin(), filter.end(), L'|', L'\0');
     filter.push_back(L'\0');
-    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter, Wide(folder));
+    const DialogFolder start = FolderTheDialogTakes(Wide(folder));
+    if (start.shortened)
+        setStatusText(std::string(kDialogFolderTooLong) + (start.folder.empty() ? "one of its own" : ShownText(Utf8(start.folder))) + ".");
+    const std::wstring chosen = m_services.chooseImageFile(m_hWnd, filter, start.folder);
     if (chosen.empty()) return {};
-    wchar_t full[32768];
-    const DWORD length = ::GetFullPathNameW(chosen.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-    return Utf8(length > 0 && length < std::size(full) ? std::wstring(full, length) : chosen);
+    std::wstring full(kLongestPath, L'\0');
+    const DWORD length = ::GetFullPathNameW(chosen.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    return Utf8(length > 0 && length < full.size() ? full.substr(0, length) : chosen);
 }
 
 std::string CtavrinDlg::homeFolder() { return Utf8(UserHome()); }

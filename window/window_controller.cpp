@@ -92,8 +92,10 @@ void WindowController::ReopenRemembered() {
     const std::string& image = memory_.remembered().image;
     if (image.empty()) return;
     // Loaded and checked once: one gone or damaged meanwhile is skipped
-    // without a box over a window the operator has not touched yet.
-    ApplyLoad(image, session_->OpenImage(image));
+    // without a box over a window the operator has not touched yet, but the
+    // status line says why the image is not there.
+    const ImageLoad load = session_->OpenImage(image);
+    if (!ApplyLoad(image, load)) view_.setStatusText(text::kLastImageNotOpened + ShownText(load.reason));
 }
 
 void WindowController::OnBnClickedOpen() {

@@ -32,6 +32,8 @@ inline constexpr const char* kSerialNotAccepted = "Serial not accepted: ";
 // (its finding follows in parentheses).
 inline constexpr const char* kOneImageAtATime = "one image at a time";
 inline constexpr const char* kNotAnImage = "not a .zpr image";
+// A remembered image that did not open at start (its reason follows).
+inline constexpr const char* kLastImageNotOpened = "The last image was not opened: ";
 inline constexpr const char* kSerialNotChecked = "The serial could not be checked against earlier runs: ";
 
 }  // namespace tavrin::text

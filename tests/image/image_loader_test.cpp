@@ -9,6 +9,7 @@
 #include "image/image_loader.h"
 #include "support/bytes_read.h"
 #include "support/image_builder.h"
+#include "support/long_path_image.h"
 
 namespace tavrin {
 namespace {
@@ -122,6 +123,36 @@ TEST(LoadImage, CannotOpen) {
     EXPECT_EQ(missing.status, LoadStatus::CannotOpen);
     EXPECT_NE(missing.reason.find("no-such-image.zpr"), std::string::npos);
     EXPECT_EQ(LoadImage(::testing::TempDir()).status, LoadStatus::CannotOpen) << "a directory is no image";
+}
+
+TEST(LoadImage, APathOverTheOldWindowsLimitLoadsAndANameOverTheLimitIsRefusedSayingSo) {
+    const Bytes image = plainImage();
+    const testing::LongPathImage file(image);
+    ASSERT_GT(file.path().size(), 300u);
+    const ImageLoad load = LoadImage(file.path());
+    ASSERT_EQ(load.status, LoadStatus::Loaded) << load.reason;
+    EXPECT_EQ(load.product, "VORTA M2");
+    EXPECT_EQ(load.fileSize, image.size());
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string says;
+    };
+    const std::string sep(1, testing::PathSeparator());
+    const Case cases[] = {
+        {"the file's name", file.folder() + sep + std::string(296, 'n') + ".zpr", "is 300 "},
+        {"a folder's name", file.folder() + sep + std::string(256, 'f') + sep + "image.zpr", "is 256 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageLoad refused = LoadImage(c.path);
+        EXPECT_EQ(refused.status, LoadStatus::CannotOpen);
+        EXPECT_EQ(refused.reason.rfind(c.path + ": cannot open it: the name \"", 0), 0u) << refused.reason;
+        EXPECT_NE(refused.reason.find(c.says), std::string::npos) << refused.reason;
+        EXPECT_NE(refused.reason.find("long; a file or folder name takes at most 255"), std::string::npos)
+            << refused.reason;
+    }
 }
 
 TEST(LoadImage, ShortFileLeavesTheRestOfTheHeaderZero) {

@@ -54,25 +54,7 @@ private:
     fs::path path_;
 };
 
-// What Explorer hands a window when files are dropped on it: DROPFILES and
-// the wide paths, each NUL-ended, the list ended by one more NUL. The
-// window releases it (DragFinish).
-HDROP BuildDrop(const std::vector<std::string>& files) {
-    std::wstring list;
-    for (const std::string& file : files) list += Wide(file) + L'\0';
-    list += L'\0';
-    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES)));
-    ::GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
-void Drop(WindowRig& rig, const std::vector<std::string>& files) {
-    ::SendMessageW(rig.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(BuildDrop(files)), 0);
-}
+void Drop(WindowRig& rig, const std::vector<std::string>& files) { rig.drop(files); }
 
 TEST(WindowsDrop, OneFileOpensAsOpenWouldOnlyWhileIdle) {
     struct Case {

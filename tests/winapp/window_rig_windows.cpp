@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dbt.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "window/window_texts.h"
@@ -15,7 +17,8 @@
 namespace tavrin::wintest {
 
 void ScriptedUser::install(DialogServices& services, DWORD windowThread) {
-    services.chooseImageFile = [this](HWND, const std::wstring& filter, const std::wstring&) {
+    services.chooseImageFile = [this](HWND, const std::wstring& filter, const std::wstring& folder) {
+        dialogFolder = folder;
         return nextFile(filter);
     };
     services.showMessage = [this, windowThread](HWND owner, const std::string& text, MessageButtons buttons,
@@ -119,6 +122,22 @@ bool WindowRig::pumpUntil(const std::function<bool()>& done, std::chrono::millis
 
 void WindowRig::pumpFor(std::chrono::milliseconds time) {
     pumpUntil([] { return false; }, time);
+}
+
+void WindowRig::drop(const std::vector<std::string>& files) {
+    // DROPFILES and the wide paths, each NUL-ended, the list ended by one
+    // more NUL; the window releases it (DragFinish).
+    std::wstring list;
+    for (const std::string& file : files) list += Wide(file) + L'\0';
+    list += L'\0';
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* dropped = static_cast<DROPFILES*>(::GlobalLock(memory));
+    dropped->pFiles = sizeof(DROPFILES);
+    dropped->fWide = TRUE;
+    std::copy(list.begin(), list.end(),
+              reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(dropped) + sizeof(DROPFILES)));
+    ::GlobalUnlock(memory);
+    ::SendMessageW(hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
 std::string WindowRig::loadImage(const testing::Bytes& image) {

@@ -30,6 +30,8 @@ using win::DialogServices;
 class ScriptedUser : public testing::ScriptedUser<std::wstring, std::string> {
 public:
     void install(DialogServices& services, DWORD windowThread);
+    // The folder the last file dialog was to start in.
+    std::wstring dialogFolder;
 };
 
 // The window, made and shown, with a fake port (any name opens) and gated
@@ -67,6 +69,9 @@ struct WindowRig {
     bool awaitHeldWait() {
         return pumpUntil([this] { return clock->awaitHeldWait(std::chrono::milliseconds(0)); });
     }
+
+    // Drops `files` on the window as Explorer does (WM_DROPFILES with wide paths).
+    void drop(const std::vector<std::string>& files);
 
     // Writes an image file, lets the user choose it and presses Open; returns its path.
     std::string loadImage(const testing::Bytes& image);

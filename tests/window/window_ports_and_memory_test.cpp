@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "support/bytes_read.h"
 #include "support/fake_serial_port.h"
 #include "support/gated_clock.h"
+#include "support/long_path_image.h"
 #include "support/test_image.h"
 #include "window/window_controller.h"
 
@@ -243,22 +245,44 @@ TEST(WindowMemory, NothingIsSavedWhileARunRefusesTheClose) {
     EXPECT_EQ(rig.view.framesAsked(), 1);
 }
 
-TEST(WindowMemory, AnImageGoneOrDamagedSinceIsSkippedWithoutABox) {
-    for (const bool gone : {true, false}) {
-        SCOPED_TRACE(gone ? "gone" : "damaged");
+TEST(WindowMemory, ARememberedImageThatDoesNotOpenIsSkippedWithoutABoxSayingWhy) {
+    struct Case {
+        const char* name;
+        // Done to the image the last run left, or the path remembered in its place.
+        std::function<std::string(const std::string& image, const LongPathImage& deep)> remembered;
+        std::string says;  // what the status line holds after "The last image was not opened: "
+    };
+    const Case cases[] = {
+        {"gone",
+         [](const std::string& image, const LongPathImage&) {
+             fs::remove(image);
+             return image;
+         },
+         ": cannot open it: "},
+        {"damaged",
+         [](const std::string& image, const LongPathImage&) {
+             std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(40);
+             file.write("\xFF\xFF", 2);
+             return image;
+         },
+         "CRC-32 of the payload is "},
+        {"a name over 255",
+         [](const std::string&, const LongPathImage& deep) {
+             return deep.folder() + PathSeparator() + std::string(296, 'n') + ".zpr";
+         },
+         "long; a file or folder name takes at most 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Rig first;
         first.controller->Start({});
         const std::string image = first.image();
         first.open(image);
         ASSERT_TRUE(first.controller->OnClose());
         ASSERT_EQ(first.settings->values["image"], image);
-        if (gone) {
-            fs::remove(image);
-        } else {
-            std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(40);
-            file.write("\xFF\xFF", 2);
-        }
+        const LongPathImage deep(BuildTestImage({"DEEP", std::nullopt, {{0x08010000, Pattern(300, 3)}}}));
+        first.settings->values["image"] = c.remembered(image, deep);
         Rig second(first.settings->values);
         second.controller->Start({});
         EXPECT_TRUE(second.view.messages().empty());
@@ -266,7 +290,25 @@ TEST(WindowMemory, AnImageGoneOrDamagedSinceIsSkippedWithoutABox) {
         EXPECT_EQ(second.view.shownPath(), "");
         EXPECT_FALSE(second.view.enabled(Control::Download));
         EXPECT_EQ(second.view.focused(), Control::Serial);
+        EXPECT_EQ(second.view.status().rfind("The last image was not opened: ", 0), 0u) << second.view.status();
+        EXPECT_NE(second.view.status().find(c.says), std::string::npos) << second.view.status();
     }
+}
+
+TEST(WindowMemory, AnImageRememberedAtAPathOverTheOldWindowsLimitComesBack) {
+    Rig first;
+    first.controller->Start({});
+    const LongPathImage deep(BuildTestImage({"DEEP", std::nullopt, {{0x08010000, Pattern(300, 3)}}}));
+    first.open(deep.path());
+    ASSERT_EQ(first.controller->imagePath(), deep.path());
+    ASSERT_TRUE(first.controller->OnClose());
+    ASSERT_EQ(first.settings->values["image"], deep.path()) << "kept as given";
+    Rig second(first.settings->values);
+    second.controller->Start({});
+    EXPECT_EQ(second.controller->imagePath(), deep.path());
+    EXPECT_EQ(second.view.shownPath(), deep.path());
+    EXPECT_TRUE(second.view.enabled(Control::Download));
+    EXPECT_EQ(second.view.status(), "");
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ void WindowController::OnBnClickedOpen() {
 
 bool WindowController::ApplyLoad(const std::string& path, const ImageLoad& load) {
     if (load.status != LoadStatus::Loaded) return false;
+    // Another image: what was said of the last one at start is not its.
+    startNotice_.clear();
     imagePath_ = path;
     product_.assign(load.product.data(), load.product.size());
     imageFileCrc_ = FileCrcText(load);

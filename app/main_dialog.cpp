@@ -34,6 +34,7 @@
 #include "app/qt_settings_store.h"
 #include "app/resource_ids.h"
 #include "history/history_settings.h"
+#include "window/last_run.h"
 #include "window/local_time_text.h"
 #include "window/serial_check.h"
 #include "window/station_settings.h"
@@ -96,9 +97,11 @@ DialogServices DefaultDialogServices() {
     services.beep = QApplication::beep;
     services.keepRecords = true;
     services.settings = std::make_unique<QtSettingsStore>();
+    const history::HistoryChoice records = history::ChooseHistory({});
     services.station = StationSetup{.settings = ReadStationSettings(QtSettingsStore(QStringLiteral("station"))),
-                                    .lookup = LocalRecordsLookup(history::ChooseHistory({})),
-                                    .timeOfDay = LocalTimeOfDay};
+                                    .lookup = LocalRecordsLookup(records),
+                                    .timeOfDay = LocalTimeOfDay,
+                                    .lastRun = LocalLastRunLookup(records)};
     return services;
 }
 
@@ -196,8 +199,12 @@ void CtavrinDlg::CreateControls() {
     m_editSerial = new QLineEdit(this);
     m_editSerial->setObjectName(QString::fromLatin1(ids::kNameSerial));
     m_editSerial->setAccessibleName(QStringLiteral("Serial"));
-    m_editSerial->setGeometry(DialogRect(units, 48, 56, 120, 15));
+    m_editSerial->setGeometry(DialogRect(units, 48, 56, 90, 15));
     m_stcSerial->setBuddy(m_editSerial);
+    // The image's identity beside it, on two lines: size and CRC-32; the way
+    // in and the expected time.
+    m_stcImageIdentity = PlainLabel(this, ids::kNameImageIdentity);
+    m_stcImageIdentity->setGeometry(DialogRect(units, 142, 55, 126, 18));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QString::fromLatin1(ids::kNameProgress));
@@ -381,6 +388,8 @@ void CtavrinDlg::showImage(const std::string& path, const std::string& product) 
     m_editImagePath->setToolTip(shownPath);
     m_editProduct->setText(QString::fromUtf8(product.data(), static_cast<qsizetype>(product.size())));
 }
+
+void CtavrinDlg::showImageIdentity(const std::string& text) { m_stcImageIdentity->setText(QString::fromStdString(text)); }
 
 void CtavrinDlg::showVerdict(const UnitVerdict& verdict) {
     m_stcVerdictHeading->setText(QString::fromStdString(verdict.heading));

@@ -117,6 +117,7 @@ private:
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;
     void showImage(const std::string& path, const std::string& product) override;
+    void showImageIdentity(const std::string& text) override;
     void showVerdict(const UnitVerdict& verdict) override;
     std::string serialField() override;
     void setSerialText(const std::string& text) override;
@@ -151,6 +152,7 @@ private:
     QLabel* m_stcVerdictHeading = nullptr;
     QLabel* m_stcStatus = nullptr;
     QLabel* m_stcVerdict = nullptr;
+    QLabel* m_stcImageIdentity = nullptr;
     // The history's last warning, kept in the status line's tooltip under its text.
     QString m_historyWarning;
     QPushButton* m_btnDownload = nullptr;

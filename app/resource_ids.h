@@ -32,6 +32,7 @@ inline constexpr const char* kNameSerialLabel = "IDC_SERIAL_LABEL";
 inline constexpr const char* kNameSerial = "IDC_SERIAL";
 inline constexpr const char* kNameVerdictHeading = "IDC_VERDICT_HEADING";
 inline constexpr const char* kNameVerdict = "IDC_VERDICT";
+inline constexpr const char* kNameImageIdentity = "IDC_IMAGE_IDENTITY";
 inline constexpr const char* kNameAboutAction = "IDM_ABOUTBOX";
 inline constexpr const char* kNameMainDialog = "IDD_MAIN";
 inline constexpr const char* kNameAboutDialog = "IDD_ABOUTBOX";

@@ -138,6 +138,8 @@ Where whereOf(const RecordFilter& f) {
         add("outcome = ?", f.outcome);
     }
     if (!f.tag.empty()) add("tag = ?", f.tag);
+    if (!f.host.empty()) add("host = ?", f.host);
+    if (!f.front_end.empty()) add("front_end = ?", f.front_end);
     return w;
 }
 

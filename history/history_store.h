@@ -35,6 +35,8 @@ struct RecordFilter {
     std::string port;
     std::string outcome;  // "interrupted" and "running" as read, see ReadOutcome
     std::string tag;
+    std::string host;       // the machine that ran it; empty: any
+    std::string front_end;  // "window" | "cli"; empty: any
     std::optional<std::size_t> limit;
 };
 

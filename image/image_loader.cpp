@@ -6,7 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include <zlib.h>
+
 #include "image/block_walk.h"
+#include "image/crc32.h"
 #include "image/payload_pass.h"
 #include "image/product_family.h"
 #include "image/regular_file.h"
@@ -38,6 +41,24 @@ bool readPayload(const RegularFile& file, std::uint32_t length, PayloadPass& pas
         if (got < want) return false;
     }
     return true;
+}
+
+// The whole file's CRC-32 from the payload's, read once already: the fixed
+// header's bytes before it, the bytes past it after it. None when the bytes
+// past the payload cannot all be read.
+std::optional<std::uint32_t> wholeFileCrc(const RegularFile& file, const ImageHeader& header, std::uint32_t payloadCrc) {
+    const std::uint32_t length = header.payloadLength();
+    std::uint32_t crc = Crc32(0, header.bytes.data(), kFixedHeaderSize);
+    crc = std::uint32_t(crc32_combine(crc, payloadCrc, z_off_t(length)));
+    std::vector<std::uint8_t> buffer(kChunkSize);
+    for (std::uint64_t at = kFixedHeaderSize + std::uint64_t(length); at < file.size();) {
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunkSize, file.size() - at));
+        const std::size_t got = file.readAt(at, buffer.data(), want);
+        if (got != want) return std::nullopt;
+        crc = Crc32(crc, buffer.data(), got);
+        at += got;
+    }
+    return crc;
 }
 
 std::string productText(const ImageHeader& header) {
@@ -125,8 +146,10 @@ ImageLoad LoadImage(const std::string& path) {
     }
     load.reason = invalid;
     load.status = load.reason.empty() ? LoadStatus::Loaded : LoadStatus::Invalid;
-    if (load.status == LoadStatus::Loaded)
+    if (load.status == LoadStatus::Loaded) {
         load.fingerprints = std::make_shared<const BlockFingerprints>(std::move(pass.fingerprints()));
+        load.fileCrc = wholeFileCrc(*file, load.header, pass.crc());
+    }
     return load;
 }
 

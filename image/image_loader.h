@@ -27,6 +27,10 @@ struct ImageLoad {
     std::uint64_t fileSize = 0;
     // The payload's CRC-32; none when the file is too short to hold the payload.
     std::optional<std::uint32_t> computedCrc;
+    // When Loaded: the CRC-32 of the whole file, as read at this check. The
+    // stored CRC-32 leaves out the header (the product among it): this one
+    // tells whether the file is still the one loaded before.
+    std::optional<std::uint32_t> fileCrc;
     // Filled when Loaded (and, where read, for the other results):
     std::string product;            // product type text up to the first NUL
     bool familyMatch = false;

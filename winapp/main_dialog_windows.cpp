@@ -390,6 +390,10 @@ void CtavrinDlg::showImage(const std::string& path, const std::string& product) 
     ::SetWindowTextW(Item(IDC_PRODUCT), Wide(product).c_str());
 }
 
+void CtavrinDlg::showImageIdentity(const std::string& text) {
+    ::SetWindowTextW(Item(IDC_IMAGE_IDENTITY), Wide(text).c_str());
+}
+
 void CtavrinDlg::showVerdict(const UnitVerdict& verdict) {
     const HWND heading = Item(IDC_VERDICT_HEADING);
     ::SetWindowTextW(heading, Wide(verdict.heading).c_str());

@@ -130,6 +130,7 @@ private:
     void setStatusText(const std::string& text) override;
     void setDownloadText(const std::string& text) override;
     void showImage(const std::string& path, const std::string& product) override;
+    void showImageIdentity(const std::string& text) override;
     void showVerdict(const UnitVerdict& verdict) override;
     std::string serialField() override;
     void setSerialText(const std::string& text) override;

@@ -10,6 +10,7 @@
 #include "serial/system_serial_port.h"
 #include "winapp/ini_settings_store_windows.h"
 #include "winapp/main_dialog_windows.h"
+#include "window/last_run.h"
 #include "window/local_time_text.h"
 #include "window/serial_check.h"
 #include "window/station_settings.h"
@@ -25,9 +26,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         station = tavrin::ReadStationSettings(tavrin::IniSettingsStore(file, L"station"));
         services.settings = std::make_unique<tavrin::IniSettingsStore>(std::move(file));
     }
+    const tavrin::history::HistoryChoice records = tavrin::history::ChooseHistory({});
     services.station = tavrin::StationSetup{.settings = station,
-                                            .lookup = tavrin::LocalRecordsLookup(tavrin::history::ChooseHistory({})),
-                                            .timeOfDay = tavrin::LocalTimeOfDay};
+                                            .lookup = tavrin::LocalRecordsLookup(records),
+                                            .timeOfDay = tavrin::LocalTimeOfDay,
+                                            .lastRun = tavrin::LocalLastRunLookup(records)};
     tavrin::win::CtavrinDlg dialog(std::move(services));
     dialog.DoModal();
     return 0;

@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPortKey = "port";
 constexpr const char* kImageKey = "image";
+constexpr const char* kImageFileCrcKey = "image_file_crc32";
 constexpr const char* kFolderKey = "folder";
 constexpr const char* kFrameKey = "frame";  // "x,y,width,height"
 constexpr const char* kMaximizedKey = "maximized";
@@ -48,6 +49,7 @@ RememberedWindow LoadRememberedWindow(const SettingsStore& store) {
     RememberedWindow r;
     r.port = store.value(kPortKey).value_or("");
     r.image = store.value(kImageKey).value_or("");
+    r.imageFileCrc = store.value(kImageFileCrcKey).value_or("");
     r.folder = store.value(kFolderKey).value_or("");
     if (const auto frame = ParseFrame(store.value(kFrameKey).value_or(""))) {
         r.place = WindowPlace{*frame, store.value(kMaximizedKey).value_or("") == "true"};
@@ -58,6 +60,7 @@ RememberedWindow LoadRememberedWindow(const SettingsStore& store) {
 void SaveRememberedWindow(SettingsStore& store, const RememberedWindow& remembered) {
     store.setValue(kPortKey, remembered.port);
     store.setValue(kImageKey, remembered.image);
+    store.setValue(kImageFileCrcKey, remembered.imageFileCrc);
     store.setValue(kFolderKey, remembered.folder);
     if (remembered.place) {
         store.setValue(kFrameKey, FrameText(remembered.place->frame));

@@ -26,6 +26,7 @@ struct RememberedWindow {
     std::string image;   // the image last opened
     std::string folder;  // where the file dialog was last left
     std::optional<WindowPlace> place;
+    std::string imageFileCrc{};  // the image's whole-file CRC-32 then ("1a2b3c4d"); empty: not known
     bool operator==(const RememberedWindow&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/message_texts.h"
+#include "window/image_identity.h"
 #include "window/local_time_text.h"
 #include "window/unit_serial.h"
 #include "window/window_texts.h"
@@ -42,6 +43,11 @@ std::string FlashAgainQuestion(const SerialCheck& check) {
 
 std::string SerialShown(const std::string& serial) { return "SN " + ShownText(serial); }
 
+std::string BoundText(std::chrono::milliseconds bound) {
+    if (bound.count() % 1000 == 0) return std::to_string(bound.count() / 1000) + " s";
+    return std::to_string(bound.count()) + " ms";
+}
+
 }  // namespace
 
 WindowController::WindowController(WindowView& view, SerialPort& port, Clock& clock, RunRecords* records,
@@ -61,6 +67,7 @@ void WindowController::Shutdown() {
     // From here the window's thread sees no session: reports still in the
     // window's queue find nothing to do.
     view_.runCountdown(false);
+    reads_.Forget();
     std::unique_ptr<RunSession> session = std::move(session_);
     if (session->IsBusy()) session->Cancel();
     session.reset();  // joins the worker, which waits for nobody, and ends the run's record
@@ -75,6 +82,13 @@ void WindowController::Start(const std::vector<PortInfo>& machinePorts) {
     ReopenRemembered();
     ShowPorts();
     view_.placeWindow(memory_.remembered().place);
+    if (station_.lastRun)
+        reads_.Read<std::string>(station_.lastRun, [this](const std::string& notice) { OnLastRunRead(notice); });
+}
+
+void WindowController::OnLastRunRead(const std::string& notice) {
+    if (!session_ || notice.empty() || anyRunStarted_) return;
+    view_.setStatusText(startNotice_.empty() ? notice : notice + "\n" + startNotice_);
 }
 
 void WindowController::UseStation(StationSetup setup) {
@@ -94,8 +108,18 @@ void WindowController::ReopenRemembered() {
     // Loaded and checked once: one gone or damaged meanwhile is skipped
     // without a box over a window the operator has not touched yet, but the
     // status line says why the image is not there.
+    const std::string before = memory_.remembered().imageFileCrc;
     const ImageLoad load = session_->OpenImage(image);
-    if (!ApplyLoad(image, load)) view_.setStatusText(text::kLastImageNotOpened + ShownText(load.reason));
+    if (!ApplyLoad(image, load)) {
+        startNotice_ = text::kLastImageNotOpened + ShownText(load.reason);
+        view_.setStatusText(startNotice_);
+        return;
+    }
+    // The stored CRC-32 leaves the product out: a file rewritten with
+    // another product, or another file under the same name, would load
+    // without a word.
+    startNotice_ = ImageChangedNotice(before, imageFileCrc_);
+    if (!startNotice_.empty()) view_.setStatusText(startNotice_);
 }
 
 void WindowController::OnBnClickedOpen() {
@@ -111,14 +135,19 @@ void WindowController::OnBnClickedOpen() {
 
 bool WindowController::ApplyLoad(const std::string& path, const ImageLoad& load) {
     if (load.status != LoadStatus::Loaded) return false;
+    // Another image: what was said of the last one at start is not its.
+    startNotice_.clear();
     imagePath_ = path;
     product_.assign(load.product.data(), load.product.size());
+    imageFileCrc_ = FileCrcText(load);
+    imageIdentity_ = ImageIdentityText(load, session_->plan());
     imageLoaded_ = true;
     view_.enableControl(Control::Download, true);
     // Both come from outside: a right-to-left override in the product would
     // show the rest of it reversed. A product that is not UTF-8 is read as
     // GB18030 where it decodes.
     view_.showImage(ShownText(imagePath_), ShownProductText(product_));
+    view_.showImageIdentity(imageIdentity_);
     return true;
 }
 
@@ -209,13 +238,19 @@ std::optional<std::string> WindowController::AcceptedSerial() {
 
 SerialCheck WindowController::CheckSerial(const std::string& serial) {
     if (!station_.lookup) return SerialCheck::NotMade("no records are kept");
-    return station_.lookup(serial);
+    // Off the window's thread, and waited for a moment only: a held or slow
+    // records file never freezes the window, nor holds the unit back.
+    std::optional<SerialCheck> check =
+        ReadWithin<SerialCheck>([lookup = station_.lookup, serial] { return lookup(serial); }, station_.checkBound);
+    if (!check) return SerialCheck::NotMade(text::kRecordsTooSlow + BoundText(station_.checkBound));
+    return std::move(*check);
 }
 
 void WindowController::StartDownloadOn(const std::string& port, const std::string& serial, const std::string& note) {
     runPort_ = port;
     runSerial_ = serial;
     statusNote_ = note;
+    anyRunStarted_ = true;
     session_->SetUnitTag(serial);
     const StartResult start = session_->StartDownload(port, port);
     if (!start.started) {
@@ -279,6 +314,7 @@ void WindowController::OnBnClickedTest() {
     const std::string serial = CleanSerial(view_.serialField());
     session_->SetUnitTag(SerialProblem(serial).empty() ? serial : std::string());
     statusNote_.clear();
+    anyRunStarted_ = true;
     const StartResult start = session_->StartTest(*port, *port);
     if (!start.started) {
         ShowRefusal(start.refusal);
@@ -523,7 +559,7 @@ void WindowController::ReleaseAfterRun() {
     if (ports_.release()) ShowPorts();
 }
 
-void WindowController::SaveMemory() { memory_.Save(ports_, imagePath_, view_.windowPlace()); }
+void WindowController::SaveMemory() { memory_.Save(ports_, imagePath_, view_.windowPlace(), imageFileCrc_); }
 
 // The bar follows time as its text does: the session's report of now is
 // drawn at once (and reaches the queue too, where it is passed over).

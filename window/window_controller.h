@@ -27,6 +27,8 @@
 #include "run/run_session.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
+#include "window/last_run.h"
+#include "window/off_thread_reads.h"
 #include "window/port_choices.h"
 #include "window/serial_check.h"
 #include "window/settings_store.h"
@@ -52,6 +54,11 @@ inline constexpr int kBarRange = 1000;
 // answered it, bouncing or pressed twice (or a scanner's CR): ignored.
 inline constexpr std::chrono::milliseconds kPressGuard{500};
 
+// How long a Download press waits for the serial's check against the
+// records (another program may hold the file, or its disk be slow): after
+// that the start goes, and the status line says the check was not made.
+inline constexpr std::chrono::milliseconds kSerialCheckBound{1000};
+
 // How this station treats a unit's serial.
 struct StationSetup {
     StationSettings settings;
@@ -60,6 +67,11 @@ struct StationSetup {
     SerialLookup lookup;
     // Now, as the verdict's line shows it ("14:32:05").
     std::function<std::string()> timeOfDay;
+    // Says whether this station's last run did not finish; read off the
+    // window's thread at start (null: nothing is said).
+    LastRunLookup lastRun = nullptr;
+    // How long a start waits for `lookup`.
+    std::chrono::milliseconds checkBound = kSerialCheckBound;
 };
 
 class WindowController final : public RunObserver {
@@ -78,8 +90,9 @@ public:
 
     // Once the window's controls exist: lists `machinePorts`, draws the
     // empty bar, readies the engine, prefers the last port, opens the last
-    // image again (without a word when it is gone or damaged), and places
-    // the window where it was left.
+    // image again (without a word when it is gone or damaged; with one when
+    // it is not the file it was), places the window where it was left, and
+    // asks off the window's thread whether the station's last run finished.
     void Start(const std::vector<PortInfo>& machinePorts);
     // The station's serial settings and records, before Start (none: no
     // serial required, Enter starts nothing, no check can be made).
@@ -119,6 +132,8 @@ public:
     DownloadEngine& engine() { return session_->engine(); }
     const std::string& imagePath() const { return imagePath_; }
     const std::string& productText() const { return product_; }
+    // The image's identity as shown under its path; empty while none is loaded.
+    const std::string& imageIdentity() const { return imageIdentity_; }
     const PortChoices& ports() const { return ports_; }
     const RememberedWindow& remembered() const { return memory_.remembered(); }
     // The port a start would use: what the list's field names; nullopt
@@ -137,8 +152,12 @@ public:
 private:
     // Window's thread.
     void Initialise();
-    // Opens the remembered image when it still loads; nothing is said when not.
+    // Opens the remembered image when it still loads; nothing is said when
+    // not. One that is not the file it was when last loaded is said to be.
     void ReopenRemembered();
+    // The station's last run did not finish (`notice`; empty: it did): said
+    // unless a run has started meanwhile.
+    void OnLastRunRead(const std::string& notice);
     bool ApplyLoad(const std::string& path, const ImageLoad& load);
     // The list drawn from the model; text the operator is typing stays.
     void ShowPorts();
@@ -208,12 +227,21 @@ private:
     WindowMemory memory_;
     std::string imagePath_;
     std::string product_;
+    std::string imageIdentity_;
+    // The loaded image's whole-file CRC-32, remembered with its path.
+    std::string imageFileCrc_;
+    // Said at start: the remembered image changed on disk; kept under the
+    // last run's notice when that comes later.
+    std::string startNotice_;
+    bool anyRunStarted_ = false;
     bool imageLoaded_ = false;
     WindowState state_ = WindowState::Idle;
     RunKind runKind_ = RunKind::Download;
     // The progress drawn; none before the first download.
     std::optional<RunProgress> shownProgress_;
     std::unique_ptr<RunSession> session_;
+    // The records' reads at start; their results are dropped after Shutdown.
+    PostedReads reads_{view_};
 };
 
 }  // namespace tavrin

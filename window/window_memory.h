@@ -26,9 +26,10 @@ public:
     std::string FolderToOpen(const std::string& home) const;
     void FileChosen(const std::string& path);
 
-    // The port selected, the image loaded (none: the folder stays) and the
-    // window's place where the window knows it.
-    void Save(const PortChoices& ports, const std::string& image, const std::optional<WindowPlace>& place);
+    // The port selected, the image loaded (none: the folder stays) with its
+    // whole file's CRC-32, and the window's place where the window knows it.
+    void Save(const PortChoices& ports, const std::string& image, const std::optional<WindowPlace>& place,
+              const std::string& imageFileCrc = {});
 
 private:
     std::unique_ptr<SettingsStore> store_;

@@ -35,5 +35,16 @@ inline constexpr const char* kNotAnImage = "not a .zpr image";
 // A remembered image that did not open at start (its reason follows).
 inline constexpr const char* kLastImageNotOpened = "The last image was not opened: ";
 inline constexpr const char* kSerialNotChecked = "The serial could not be checked against earlier runs: ";
+// The image's identity under its path: the way into the device, the time a
+// download of it is expected to take; and the image remembered from the last
+// time, which is not the file it was.
+inline constexpr const char* kWayIn = "way in: ";
+inline constexpr const char* kExpected = " expected";
+inline constexpr const char* kImageChanged = "The image has changed on disk since it was last loaded here";
+// This station's last run, whose process ended before the run did.
+inline constexpr const char* kLastRunDidNotFinish = " did not finish";
+inline constexpr const char* kLastRun = "The last run (";
+// A serial check that took longer than the window waits for one.
+inline constexpr const char* kRecordsTooSlow = "the records did not answer within ";
 
 }  // namespace tavrin::text

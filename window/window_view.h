@@ -60,6 +60,9 @@ public:
     virtual void setStatusText(const std::string& text) = 0;
     virtual void setDownloadText(const std::string& text) = 0;
     virtual void showImage(const std::string& path, const std::string& product) = 0;
+    // The loaded image's identity, two lines under its path (size and
+    // CRC-32; the way in and the expected time).
+    virtual void showImageIdentity(const std::string& text) = 0;
     virtual void showVerdict(const UnitVerdict& verdict) = 0;
     // The Serial field: its text as typed, and a text put into it. The view
     // calls WindowController::OnSerialEdited as the text changes and

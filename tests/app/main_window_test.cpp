@@ -80,7 +80,8 @@ void MainWindowTest::controlsSitAtTheirDialogUnitPlaces_data() {
     QTest::newRow("image path") << "IDC_IMAGE_PATH" << QRect(20, 35, 194, 16) << "QLineEdit";
     QTest::newRow("open") << "IDC_OPEN" << QRect(236, 34, 32, 16) << "QPushButton";
     QTest::newRow("serial's label") << "IDC_SERIAL_LABEL" << QRect(20, 58, 26, 10) << "QLabel";
-    QTest::newRow("serial") << "IDC_SERIAL" << QRect(48, 56, 120, 15) << "QLineEdit";
+    QTest::newRow("serial") << "IDC_SERIAL" << QRect(48, 56, 90, 15) << "QLineEdit";
+    QTest::newRow("image's identity") << "IDC_IMAGE_IDENTITY" << QRect(142, 55, 126, 18) << "QLabel";
     QTest::newRow("progress") << "IDC_PROGRESS" << QRect(19, 76, 249, 17) << "QProgressBar";
     QTest::newRow("previous unit's heading") << "IDC_VERDICT_HEADING" << QRect(22, 95, 246, 8) << "QLabel";
     QTest::newRow("status") << "IDC_STATIC" << QRect(22, 103, 246, 16) << "QLabel";

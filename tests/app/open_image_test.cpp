@@ -61,6 +61,16 @@ void OpenImageTest::goodImageFillsPathAndProductAndEnablesDownload() {
     QTest::mouseClick(c.open, Qt::LeftButton);
     QCOMPARE(c.imagePath->text(), second);
     QCOMPARE(c.product->text(), QString::fromLatin1(kSecondProduct));
+
+    // Its identity beside the Serial field, on two lines.
+    auto* identity = rig.window->findChild<QLabel*>(QStringLiteral("IDC_IMAGE_IDENTITY"));
+    QVERIFY(identity);
+    const QStringList lines = identity->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QString::number(QFileInfo(second).size()) + QStringLiteral(" bytes · CRC-32 ")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("way in: plain · ")) && lines[1].endsWith(QStringLiteral(" expected")),
+             qPrintable(lines[1]));
 }
 
 // A product that would set a terminal's title and a right-to-left override

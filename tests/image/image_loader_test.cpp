@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "image/crc32.h"
 #include "image/image_loader.h"
 #include "support/bytes_read.h"
 #include "support/image_builder.h"
@@ -34,6 +35,30 @@ TEST(LoadImage, LoadsAGoodImage) {
     EXPECT_EQ(load.computedCrc, std::optional<std::uint32_t>(Get32(image, 4)));
     EXPECT_TRUE(std::equal(image.begin(), image.begin() + 256, load.header.bytes.begin()));
     EXPECT_EQ(loadStatusName(load.status), std::string("loaded"));
+}
+
+TEST(LoadImage, TheWholeFilesCrcCoversWhatTheStoredOneLeavesOut) {
+    // The stored CRC-32 covers the payload only: a product rewritten, or
+    // bytes past the payload, leave it as it was, the whole file's not.
+    const Bytes image = plainImage();
+    Bytes otherProduct = image;
+    otherProduct[kProductTypeOffset] ^= 0x20;
+    Bytes withTail = image;
+    withTail.insert(withTail.end(), {0xDE, 0xAD});
+    Bytes bigTail = image;
+    bigTail.resize(image.size() + 70000, 0x5A);  // more than one piece of the read
+    std::vector<std::uint32_t> fileCrcs;
+    for (const Bytes* bytes : std::initializer_list<const Bytes*>{&image, &otherProduct, &withTail, &bigTail}) {
+        const ImageLoad load = loadBytes(*bytes);
+        ASSERT_EQ(load.status, LoadStatus::Loaded) << load.reason;
+        EXPECT_EQ(load.computedCrc, loadBytes(image).computedCrc);
+        ASSERT_TRUE(load.fileCrc);
+        EXPECT_EQ(*load.fileCrc, Crc32(0, bytes->data(), bytes->size()));
+        fileCrcs.push_back(*load.fileCrc);
+    }
+    std::sort(fileCrcs.begin(), fileCrcs.end());
+    EXPECT_EQ(std::unique(fileCrcs.begin(), fileCrcs.end()), fileCrcs.end()) << "each file its own";
+    EXPECT_FALSE(loadBytes(Bytes(image.begin(), image.begin() + 100)).fileCrc) << "none for a file that does not load";
 }
 
 TEST(LoadImage, ProductTextStopsAtNulAndMayFillAllSixteenBytes) {

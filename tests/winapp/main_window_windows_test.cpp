@@ -40,7 +40,8 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     const std::vector<Control> controls = {
         {IDC_PORT, "COM1", {20, 13, 84, 0}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
         {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},   {IDC_OPEN, "Open", {236, 34, 32, 16}},
-        {IDC_SERIAL_LABEL, "&Serial", {20, 58, 26, 10}}, {IDC_SERIAL, "", {48, 56, 120, 15}},
+        {IDC_SERIAL_LABEL, "&Serial", {20, 58, 26, 10}}, {IDC_SERIAL, "", {48, 56, 90, 15}},
+        {IDC_IMAGE_IDENTITY, "", {142, 55, 126, 18}},
         {IDC_PROGRESS, "", {19, 76, 249, 17}},     {IDC_VERDICT_HEADING, "", {22, 95, 246, 8}},
         {IDC_STATIC, "", {22, 103, 246, 16}},      {IDC_VERDICT, "", {22, 120, 246, 9}},
         {IDC_DOWNLOAD, "Download", {19, 131, 57, 20}}, {IDC_TEST, "Test", {84, 131, 59, 20}},

@@ -32,10 +32,11 @@ struct ControllerRig {
     WindowController controller;
     std::vector<std::unique_ptr<TempImageFile>> files;
 
-    // `records`: the station's records of each run (none: none kept).
+    // `records`: the station's records of each run (none: none kept);
+    // `settings`: what the window remembers (none: nothing).
     explicit ControllerRig(const std::vector<PortInfo>& machinePorts = {}, std::optional<StationSetup> station = {},
-                           RunRecords* records = nullptr)
-        : controller(view, port, clock, records) {
+                           RunRecords* records = nullptr, std::unique_ptr<SettingsStore> settings = nullptr)
+        : controller(view, port, clock, records, std::move(settings)) {
         if (station) controller.UseStation(std::move(*station));
         controller.Start(machinePorts);
     }

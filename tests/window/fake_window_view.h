@@ -83,6 +83,7 @@ public:
     const std::string& status() const { return status_; }
     const std::string& shownPath() const { return path_; }
     const std::string& shownProduct() const { return product_; }
+    const std::string& shownIdentity() const { return identity_; }
     // The bar's text as drawn; empty while none is visible.
     std::string barText() const { return barTextVisible_ ? barText_ : std::string(); }
     int barRange() const { return barRange_; }
@@ -108,6 +109,7 @@ public:
     void setStatusText(const std::string& text) override { status_ = text; }
     void setDownloadText(const std::string& text) override { downloadText_ = text; }
     void showImage(const std::string& path, const std::string& product) override;
+    void showImageIdentity(const std::string& text) override { identity_ = text; }
     void showVerdict(const UnitVerdict& verdict) override { verdict_ = verdict; }
     std::string serialField() override { return serial_; }
     void setSerialText(const std::string& text) override { serial_ = text; }
@@ -148,6 +150,7 @@ private:
     std::string status_;
     std::string path_;
     std::string product_;
+    std::string identity_;
     int barRange_ = 0;
     int barPosition_ = 0;
     bool barTextVisible_ = false;

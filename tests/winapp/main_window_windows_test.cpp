@@ -41,7 +41,8 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
         {IDC_PORT, "COM1", {20, 13, 84, 0}},       {IDC_PRODUCT, "", {111, 12, 102, 15}},
         {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},   {IDC_OPEN, "Open", {236, 34, 32, 16}},
         {IDC_SERIAL_LABEL, "&Serial", {20, 58, 26, 10}}, {IDC_SERIAL, "", {48, 56, 120, 15}},
-        {IDC_PROGRESS, "", {19, 76, 249, 17}},     {IDC_VERDICT_HEADING, "", {22, 95, 246, 8}},
+        {IDC_PROGRESS, "", {19, 76, 205, 17}},     {IDC_BAR_WORD, "", {228, 79, 40, 11}},
+        {IDC_VERDICT_HEADING, "", {22, 95, 246, 8}},
         {IDC_STATIC, "", {22, 103, 246, 16}},      {IDC_VERDICT, "", {22, 120, 246, 9}},
         {IDC_DOWNLOAD, "Download", {19, 131, 57, 20}}, {IDC_TEST, "Test", {84, 131, 59, 20}},
         {IDCANCEL, "Quit", {150, 131, 59, 20}},
@@ -79,13 +80,16 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     EXPECT_EQ(style(IDC_PORT) & 3, CBS_DROPDOWN);
     EXPECT_TRUE(style(IDC_PRODUCT) & ES_READONLY);
     EXPECT_TRUE(style(IDC_IMAGE_PATH) & ES_READONLY);
-    for (int id : {IDC_PROGRESS, IDC_STATIC, IDC_VERDICT, IDC_VERDICT_HEADING}) EXPECT_FALSE(style(id) & WS_TABSTOP) << id;
+    for (int id : {IDC_PROGRESS, IDC_BAR_WORD, IDC_STATIC, IDC_VERDICT, IDC_VERDICT_HEADING})
+        EXPECT_FALSE(style(id) & WS_TABSTOP) << id;
     EXPECT_FALSE(style(IDC_VERDICT_HEADING) & WS_VISIBLE);  // until a verdict is the previous unit's
     for (int id : {IDCANCEL, IDC_DOWNLOAD, IDC_PORT, IDC_IMAGE_PATH, IDC_OPEN, IDC_PRODUCT, IDC_TEST, IDC_SERIAL})
         EXPECT_TRUE(style(id) & WS_TABSTOP) << id;
     const LONG frame = ::GetWindowLongW(rig.hwnd(), GWL_STYLE);
     EXPECT_TRUE(frame & WS_THICKFRAME);
-    EXPECT_FALSE(frame & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    // The caption's close and minimise boxes, as the Qt window has them; no
+    // maximise box (the layout grows by dragging the frame).
+    EXPECT_EQ(frame & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_SYSMENU | WS_MINIMIZEBOX);
     EXPECT_TRUE(::GetWindowLongW(rig.hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
     EXPECT_FALSE(rig.enabled(IDC_DOWNLOAD));  // no image yet

@@ -19,6 +19,7 @@
 #include "winapp/path_box_windows.h"
 #include "winapp/port_arrivals_windows.h"
 #include "winapp/port_list_box_windows.h"
+#include "winapp/program_font_windows.h"
 #include "winapp/progress_bar_windows.h"
 #include "winapp/resource.h"
 #include "winapp/taskbar_progress_windows.h"
@@ -426,9 +427,18 @@ void CtavrinDlg::enableControl(Control control, bool enabled) {
 
 void CtavrinDlg::setStatusText(const std::string& text) {
     const std::wstring shown = Wide(text);
-    ::SetWindowTextW(Item(IDC_STATIC), shown.c_str());
+    ShowText(IDC_STATIC, shown);
     // What two lines cannot hold is read in the tooltip.
     if (m_pStatusTip) m_pStatusTip->setText(shown);
+}
+
+void CtavrinDlg::ShowText(int id, const std::wstring& text) {
+    const HWND control = Item(id);
+    const HFONT usual = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+    const HFONT font = FontThatDraws(text, usual);
+    if (reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)) != font)
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SetWindowTextW(control, text.c_str());
 }
 
 void CtavrinDlg::setDownloadText(const std::string& text) {
@@ -444,7 +454,7 @@ void CtavrinDlg::showVerdict(const UnitVerdict& verdict) {
     const HWND heading = Item(IDC_VERDICT_HEADING);
     ::SetWindowTextW(heading, Wide(verdict.heading).c_str());
     ::ShowWindow(heading, verdict.heading.empty() ? SW_HIDE : SW_SHOWNA);
-    ::SetWindowTextW(Item(IDC_VERDICT), Wide(verdict.line).c_str());
+    ShowText(IDC_VERDICT, Wide(verdict.line));
     m_bVerdictGreyed = verdict.greyed;
     for (const int id : {IDC_VERDICT_HEADING, IDC_STATIC, IDC_VERDICT}) ::InvalidateRect(Item(id), nullptr, TRUE);
 }

@@ -123,6 +123,9 @@ private:
     void ShowOnTaskbar(const TaskbarShown& shown);
     // The operator picked an item of the port list.
     void OnPortPicked();
+    // A static's text, in the dialog's font or, for a text that font cannot
+    // draw whole ("文件出错"), the program's own.
+    void ShowText(int id, const std::wstring& text);
     // The controls' places at the template's size, and the room a larger
     // window gives them (WindowPart's rules).
     void RememberLayout();

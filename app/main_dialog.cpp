@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -35,6 +36,7 @@
 #include "app/resource_ids.h"
 #include "history/history_settings.h"
 #include "window/last_run.h"
+#include "window/bar_mark_word.h"
 #include "window/local_time_text.h"
 #include "window/serial_check.h"
 #include "window/station_settings.h"
@@ -106,7 +108,8 @@ DialogServices DefaultDialogServices() {
 }
 
 CtavrinDlg::CtavrinDlg(DialogServices services, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                              Qt::WindowMinimizeButtonHint),
       m_services(std::move(services)) {
     InitWindowResources();
     m_hIcon = QIcon(QString::fromLatin1(ids::kMainIconResource));
@@ -160,11 +163,11 @@ void CtavrinDlg::CreateControls() {
     // reading order.
     m_btnQuit = new QPushButton(QStringLiteral("Quit"), this);
     m_btnQuit->setObjectName(QString::fromLatin1(ids::kNameQuit));
-    m_btnQuit->setGeometry(DialogRect(units, 150, 131, 59, 20));
+    Place(m_btnQuit, WindowPart::Quit, DialogRect(units, 150, 131, 59, 20));
 
     m_btnDownload = new QPushButton(QString::fromLatin1(text::kDownloadCaption), this);
     m_btnDownload->setObjectName(QString::fromLatin1(ids::kNameDownload));
-    m_btnDownload->setGeometry(DialogRect(units, 19, 131, 57, 20));
+    Place(m_btnDownload, WindowPart::Download, DialogRect(units, 19, 131, 57, 20));
     m_btnDownload->setEnabled(false);
 
     m_cbPort = new QComboBox(this);
@@ -178,7 +181,7 @@ void CtavrinDlg::CreateControls() {
         // product box, so an adapter's name ("/dev/ttyUSB0") shows whole.
         const QRect area = DialogRect(units, 20, 13, 84, 94);
         const int fieldHeight = m_cbPort->sizeHint().height();
-        m_cbPort->setGeometry(area.x(), area.y(), area.width(), fieldHeight);
+        Place(m_cbPort, WindowPart::PortList, QRect(area.x(), area.y(), area.width(), fieldHeight));
         const int rowHeight = std::max(1, m_cbPort->fontMetrics().height());
         m_cbPort->setMaxVisibleItems(std::max(1, (area.height() - fieldHeight) / rowHeight));
     }
@@ -186,56 +189,62 @@ void CtavrinDlg::CreateControls() {
     m_editImagePath = new QLineEdit(this);
     m_editImagePath->setObjectName(QString::fromLatin1(ids::kNameImagePath));
     m_editImagePath->setReadOnly(true);
-    m_editImagePath->setGeometry(DialogRect(units, 20, 35, 194, 16));
+    Place(m_editImagePath, WindowPart::ImagePath, DialogRect(units, 20, 35, 194, 16));
 
     m_btnOpen = new QPushButton(QStringLiteral("Open"), this);
     m_btnOpen->setObjectName(QString::fromLatin1(ids::kNameOpen));
-    m_btnOpen->setGeometry(DialogRect(units, 236, 34, 32, 16));
+    Place(m_btnOpen, WindowPart::Open, DialogRect(units, 236, 34, 32, 16));
 
     // The unit's serial: a scanner types into it like a keyboard.
     m_stcSerial = new QLabel(QStringLiteral("&Serial:"), this);
     m_stcSerial->setObjectName(QString::fromLatin1(ids::kNameSerialLabel));
-    m_stcSerial->setGeometry(DialogRect(units, 20, 58, 26, 10));
+    Place(m_stcSerial, WindowPart::SerialLabel, DialogRect(units, 20, 58, 26, 10));
     m_editSerial = new QLineEdit(this);
     m_editSerial->setObjectName(QString::fromLatin1(ids::kNameSerial));
     m_editSerial->setAccessibleName(QStringLiteral("Serial"));
-    m_editSerial->setGeometry(DialogRect(units, 48, 56, 90, 15));
+    Place(m_editSerial, WindowPart::Serial, DialogRect(units, 48, 56, 90, 15));
     m_stcSerial->setBuddy(m_editSerial);
     // The image's identity beside it, on two lines: size and CRC-32; the way
     // in and the expected time.
     m_stcImageIdentity = PlainLabel(this, ids::kNameImageIdentity);
-    m_stcImageIdentity->setGeometry(DialogRect(units, 142, 55, 126, 18));
+    Place(m_stcImageIdentity, WindowPart::ImageIdentity, DialogRect(units, 142, 55, 126, 18));
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QString::fromLatin1(ids::kNameProgress));
-    m_progress->setGeometry(DialogRect(units, 19, 76, 249, 17));
+    Place(m_progress, WindowPart::Bar, DialogRect(units, 19, 76, 205, 17));
     m_progress->setFocusPolicy(Qt::NoFocus);
+    m_stcBarWord = PlainLabel(this, ids::kNameBarWord);
+    m_stcBarWord->setAlignment(Qt::AlignCenter);
+    QFont bold = m_stcBarWord->font();
+    bold.setBold(true);
+    m_stcBarWord->setFont(bold);
+    Place(m_stcBarWord, WindowPart::BarWord, DialogRect(units, 228, 79, 40, 11));
     m_pCountdown = new QTimer(this);
     m_pCountdown->setInterval(kCountdownMilliseconds);
     connect(m_pCountdown, &QTimer::timeout, this, [this] { m_pController->OnCountdownTick(); });
 
     m_stcVerdictHeading = PlainLabel(this, ids::kNameVerdictHeading);
-    m_stcVerdictHeading->setGeometry(DialogRect(units, 22, 95, 246, 8));
+    Place(m_stcVerdictHeading, WindowPart::VerdictHeading, DialogRect(units, 22, 95, 246, 8));
     m_stcVerdictHeading->hide();
 
     m_stcStatus = PlainLabel(this, ids::kNameStatic);
     // As wide as the bar and wrapped over its two lines, so an outcome and
     // its reason are read whole; the tooltip holds what still does not fit.
-    m_stcStatus->setGeometry(DialogRect(units, 22, 103, 246, 16));
+    Place(m_stcStatus, WindowPart::Status, DialogRect(units, 22, 103, 246, 16));
     m_stcStatus->setWordWrap(true);
 
     // The verdict's line: when, and for which serial.
     m_stcVerdict = PlainLabel(this, ids::kNameVerdict);
-    m_stcVerdict->setGeometry(DialogRect(units, 22, 120, 246, 9));
+    Place(m_stcVerdict, WindowPart::Verdict, DialogRect(units, 22, 120, 246, 9));
 
     m_editProduct = new QLineEdit(this);
     m_editProduct->setObjectName(QString::fromLatin1(ids::kNameProduct));
     m_editProduct->setReadOnly(true);
-    m_editProduct->setGeometry(DialogRect(units, 111, 12, 102, 15));
+    Place(m_editProduct, WindowPart::Product, DialogRect(units, 111, 12, 102, 15));
 
     m_btnTest = new QPushButton(QStringLiteral("Test"), this);
     m_btnTest->setObjectName(QString::fromLatin1(ids::kNameTest));
-    m_btnTest->setGeometry(DialogRect(units, 84, 131, 59, 20));
+    Place(m_btnTest, WindowPart::Test, DialogRect(units, 84, 131, 59, 20));
 
     const QList<QWidget*> tabOrder{m_cbPort,      m_editProduct, m_editImagePath, m_btnOpen, m_editSerial,
                                    m_btnDownload, m_btnTest,     m_btnQuit};
@@ -276,8 +285,24 @@ void CtavrinDlg::CreateControls() {
 
     // The frame may grow, never shrink below the template: every control stays in view.
     const QSize size = DialogRect(units, 0, 0, 295, 169).size();
+    m_layoutSize = size;
     setMinimumSize(size);
     resize(size);
+}
+
+void CtavrinDlg::Place(QWidget* control, WindowPart part, const QRect& laidOut) {
+    control->setGeometry(laidOut);
+    m_layout.push_back({control, part, laidOut});
+}
+
+void CtavrinDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const ScreenSize extra{width() - m_layoutSize.width(), height() - m_layoutSize.height()};
+    for (const LaidOut& laidOut : m_layout) {
+        const QRect& r = laidOut.place;
+        const ScreenRect place = GrownPlace(laidOut.part, {r.x(), r.y(), r.width(), r.height()}, extra);
+        laidOut.control->setGeometry(place.x, place.y, place.width, place.height);
+    }
 }
 
 void CtavrinDlg::OnInitDialog() {
@@ -457,8 +482,10 @@ void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
 void CtavrinDlg::markProgressBar(BarMark mark) {
     QPalette palette = this->palette();
     if (mark == BarMark::Complete) palette.setColor(QPalette::Highlight, QColor(0x2E, 0x9D, 0x3A));
-    if (mark == BarMark::Failed) palette.setColor(QPalette::Highlight, QColor(0xC6, 0x28, 0x28));
+    if (mark == BarMark::Failed || mark == BarMark::Cancelled)
+        palette.setColor(QPalette::Highlight, QColor(0xC6, 0x28, 0x28));
     m_progress->setPalette(palette);
+    m_stcBarWord->setText(QString::fromLatin1(BarMarkWord(mark)));
 }
 
 void CtavrinDlg::runCountdown(bool on) {

@@ -20,6 +20,7 @@
 #include "run/run_records.h"
 #include "window/settings_store.h"
 #include "window/window_controller.h"
+#include "window/window_layout.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
@@ -105,9 +106,14 @@ protected:
     // A file dropped on the window opens as Open's would, while idle.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The path, the bar and the status line take the room a larger window gives.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
+    // Puts `control` at its place in the layout, in dialog units, and keeps
+    // that place for the window's resizing.
+    void Place(QWidget* control, WindowPart part, const QRect& laidOut);
     QPushButton* Button(Control control) const;
     void ShowStatusTip();
 
@@ -145,6 +151,8 @@ private:
     QLineEdit* m_editImagePath = nullptr;
     QPushButton* m_btnOpen = nullptr;
     QProgressBar* m_progress = nullptr;
+    // The verdict in a word beside the bar: it does not depend on colour.
+    QLabel* m_stcBarWord = nullptr;
     QLabel* m_stcSerial = nullptr;
     QLineEdit* m_editSerial = nullptr;
     // "Previous unit:" over the status line, shown once the verdict is not
@@ -161,6 +169,14 @@ private:
     QAction* m_pAboutAction = nullptr;
     // Redraws the bar's text while the time left counts down.
     QTimer* m_pCountdown = nullptr;
+    // Each control's place at the layout's own size, and its part in it.
+    struct LaidOut {
+        QWidget* control;
+        WindowPart part;
+        QRect place;
+    };
+    std::vector<LaidOut> m_layout;
+    QSize m_layoutSize;
 
     std::unique_ptr<PortWatch> m_pPortWatch;
 

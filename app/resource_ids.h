@@ -27,6 +27,7 @@ inline constexpr const char* kNamePort = "IDC_PORT";
 inline constexpr const char* kNameImagePath = "IDC_IMAGE_PATH";
 inline constexpr const char* kNameOpen = "IDC_OPEN";
 inline constexpr const char* kNameProgress = "IDC_PROGRESS";
+inline constexpr const char* kNameBarWord = "IDC_BAR_WORD";
 inline constexpr const char* kNameProduct = "IDC_PRODUCT";
 inline constexpr const char* kNameSerialLabel = "IDC_SERIAL_LABEL";
 inline constexpr const char* kNameSerial = "IDC_SERIAL";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "winapp/about_dialog_windows.h"
 
+#include "winapp/centre_on_owner_windows.h"
 #include "winapp/resource.h"
 
 namespace tavrin {
@@ -8,7 +9,10 @@ namespace tavrin {
 namespace {
 
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_INITDIALOG) {
+        CentreOnOwner(window);
+        return TRUE;
+    }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         ::EndDialog(window, LOWORD(wParam));
         return TRUE;

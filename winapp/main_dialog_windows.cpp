@@ -11,8 +11,10 @@
 
 #include "tavrin_version.h"
 #include "text/shown_text.h"
+#include "window/bar_mark_word.h"
 #include "winapp/about_dialog_windows.h"
 #include "winapp/dialog_folder_windows.h"
+#include "winapp/control_tip_windows.h"
 #include "winapp/dropped_file_windows.h"
 #include "winapp/history_dialog_windows.h"
 #include "winapp/message_box_windows.h"
@@ -20,6 +22,7 @@
 #include "winapp/path_box_windows.h"
 #include "winapp/port_arrivals_windows.h"
 #include "winapp/port_list_box_windows.h"
+#include "winapp/program_font_windows.h"
 #include "winapp/progress_bar_windows.h"
 #include "winapp/resource.h"
 #include "winapp/taskbar_progress_windows.h"
@@ -107,8 +110,8 @@ CtavrinDlg::CtavrinDlg(DialogServices services) : m_services(std::move(services)
     m_hSmallIcon = static_cast<HICON>(::LoadImageW(Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
     if (m_services.keepRecords) {
-        // Called on the records' own thread; the window has no tooltip on
-        // its status line, so the warning shows there until a run's status.
+        // Called on the records' own thread; the warning shows on the
+        // status line (and its tooltip) until a run's status.
         m_pRecords = MakeWindowRecords(kVersion, [this](const std::string& warning) {
             post([this, warning] { setStatusText(ShownText(warning)); });
         });
@@ -125,6 +128,7 @@ CtavrinDlg::~CtavrinDlg() {
     m_pProgress.reset();
     m_pTaskbar.reset();
     if (m_hWnd) ::DestroyWindow(m_hWnd);
+    if (m_hBoldFont) ::DeleteObject(m_hBoldFont);
     if (m_hIcon) ::DestroyIcon(m_hIcon);
     if (m_hSmallIcon) ::DestroyIcon(m_hSmallIcon);
 }
@@ -207,10 +211,16 @@ INT_PTR CtavrinDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(m_hIcon);
-        case WM_GETMINMAXINFO:
+        case WM_GETMINMAXINFO: {
             // The frame may grow, never shrink below its layout: every control stays in view.
-            LimitToLayout(m_hWnd, *reinterpret_cast<MINMAXINFO*>(lParam));
+            std::vector<ScreenRect> laidOut;
+            for (const LaidOut& control : m_layout) laidOut.push_back(control.place);
+            LimitToLayout(m_hWnd, laidOut, *reinterpret_cast<MINMAXINFO*>(lParam));
             return TRUE;
+        }
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) GrowLayout();
+            return FALSE;
         case WM_DROPFILES:
             OnDropFiles(reinterpret_cast<HDROP>(wParam));
             return TRUE;
@@ -248,12 +258,74 @@ void CtavrinDlg::OnInitDialog() {
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_pProgress = std::make_unique<ProgressBar>(Item(IDC_PROGRESS), [this] { m_pController->OnCountdownTick(); });
     m_pPathBox = std::make_unique<PathBox>(m_hWnd, Item(IDC_IMAGE_PATH));
+    m_pStatusTip = std::make_unique<ControlTip>(m_hWnd, Item(IDC_STATIC));
+    LOGFONTW bold{};
+    if (const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+        font && ::GetObjectW(font, sizeof bold, &bold) == sizeof bold) {
+        bold.lfWeight = FW_BOLD;
+        m_hBoldFont = ::CreateFontIndirectW(&bold);
+        if (m_hBoldFont) ::SendMessageW(Item(IDC_BAR_WORD), WM_SETFONT, reinterpret_cast<WPARAM>(m_hBoldFont), FALSE);
+    }
+    RememberLayout();
     // Before the button exists the calls do nothing; its "made" message
     // shows the state again.
     m_nTaskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
     m_pTaskbar = std::make_unique<TaskbarProgress>(m_hWnd);
     ::DragAcceptFiles(m_hWnd, TRUE);
     m_pController->Start(m_services.listPorts());
+}
+
+void CtavrinDlg::RememberLayout() {
+    const std::pair<int, WindowPart> parts[] = {
+        {IDC_PORT, WindowPart::PortList},
+        {IDC_PRODUCT, WindowPart::Product},
+        {IDC_IMAGE_PATH, WindowPart::ImagePath},
+        {IDC_OPEN, WindowPart::Open},
+        {IDC_SERIAL_LABEL, WindowPart::SerialLabel},
+        {IDC_SERIAL, WindowPart::Serial},
+        {IDC_IMAGE_IDENTITY, WindowPart::ImageIdentity},
+        {IDC_PROGRESS, WindowPart::Bar},
+        {IDC_BAR_WORD, WindowPart::BarWord},
+        {IDC_VERDICT_HEADING, WindowPart::VerdictHeading},
+        {IDC_STATIC, WindowPart::Status},
+        {IDC_VERDICT, WindowPart::Verdict},
+        {IDC_DOWNLOAD, WindowPart::Download},
+        {IDC_TEST, WindowPart::Test},
+        {IDCANCEL, WindowPart::Quit},
+    };
+    for (const auto& [id, part] : parts) {
+        RECT r{};
+        ::GetWindowRect(Item(id), &r);
+        ::MapWindowPoints(HWND_DESKTOP, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        m_layout.push_back({id, part, RectOf(r)});
+    }
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    m_layoutClient = {client.right, client.bottom};
+}
+
+void CtavrinDlg::GrowLayout() {
+    if (m_layout.empty()) return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const ScreenSize extra{client.right - m_layoutClient.width, client.bottom - m_layoutClient.height};
+    const HDWP moves = ::BeginDeferWindowPos(static_cast<int>(m_layout.size()));
+    HDWP pending = moves;
+    for (const LaidOut& control : m_layout) {
+        const ScreenRect place = GrownPlace(control.part, control.place, extra);
+        // The combo box's height is its drop-down list's too: only its place and width change.
+        const bool keepHeight = control.id == IDC_PORT;
+        const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (keepHeight ? SWP_NOSIZE : 0);
+        if (keepHeight) {
+            if (pending) pending = ::DeferWindowPos(pending, Item(control.id), nullptr, place.x, place.y, 0, 0, flags);
+        } else if (pending) {
+            pending = ::DeferWindowPos(pending, Item(control.id), nullptr, place.x, place.y, place.width, place.height,
+                                       flags);
+        }
+    }
+    if (pending) ::EndDeferWindowPos(pending);
+    // The wrapped status line and the bar's text are drawn again at their new sizes.
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CtavrinDlg::OnPortPicked() {
@@ -379,7 +451,21 @@ void CtavrinDlg::enableControl(Control control, bool enabled) {
     ::EnableWindow(Item(id), enabled);
 }
 
-void CtavrinDlg::setStatusText(const std::string& text) { ::SetWindowTextW(Item(IDC_STATIC), Wide(text).c_str()); }
+void CtavrinDlg::setStatusText(const std::string& text) {
+    const std::wstring shown = Wide(text);
+    ShowText(IDC_STATIC, shown);
+    // What two lines cannot hold is read in the tooltip.
+    if (m_pStatusTip) m_pStatusTip->setText(shown);
+}
+
+void CtavrinDlg::ShowText(int id, const std::wstring& text) {
+    const HWND control = Item(id);
+    const HFONT usual = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+    const HFONT font = FontThatDraws(text, usual);
+    if (reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)) != font)
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SetWindowTextW(control, text.c_str());
+}
 
 void CtavrinDlg::setDownloadText(const std::string& text) {
     ::SetWindowTextW(Item(IDC_DOWNLOAD), Wide(text).c_str());
@@ -398,7 +484,7 @@ void CtavrinDlg::showVerdict(const UnitVerdict& verdict) {
     const HWND heading = Item(IDC_VERDICT_HEADING);
     ::SetWindowTextW(heading, Wide(verdict.heading).c_str());
     ::ShowWindow(heading, verdict.heading.empty() ? SW_HIDE : SW_SHOWNA);
-    ::SetWindowTextW(Item(IDC_VERDICT), Wide(verdict.line).c_str());
+    ShowText(IDC_VERDICT, Wide(verdict.line));
     m_bVerdictGreyed = verdict.greyed;
     for (const int id : {IDC_VERDICT_HEADING, IDC_STATIC, IDC_VERDICT}) ::InvalidateRect(Item(id), nullptr, TRUE);
 }
@@ -466,6 +552,7 @@ void CtavrinDlg::drawProgressText(bool visible, const std::string& text) {
 
 void CtavrinDlg::markProgressBar(BarMark mark) {
     if (m_pProgress) m_pProgress->mark(mark);
+    ::SetWindowTextW(Item(IDC_BAR_WORD), Wide(BarMarkWord(mark)).c_str());
     ShowOnTaskbar(m_taskbarMirror.mark(mark));
 }
 

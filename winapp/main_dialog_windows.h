@@ -23,11 +23,13 @@
 #include "window/settings_store.h"
 #include "window/taskbar_mirror.h"
 #include "window/window_controller.h"
+#include "window/window_layout.h"
 #include "window/window_view.h"
 #include "serial/port_list.h"
 #include "serial/serial_port.h"
 
 namespace tavrin {
+class ControlTip;
 class PathBox;
 class ProgressBar;
 class TaskbarProgress;
@@ -121,6 +123,13 @@ private:
     void ShowOnTaskbar(const TaskbarShown& shown);
     // The operator picked an item of the port list.
     void OnPortPicked();
+    // A static's text, in the dialog's font or, for a text that font cannot
+    // draw whole ("文件出错"), the program's own.
+    void ShowText(int id, const std::wstring& text);
+    // The controls' places at the template's size, and the room a larger
+    // window gives them (WindowPart's rules).
+    void RememberLayout();
+    void GrowLayout();
 
     // WindowView
     void post(std::function<void()> change) override;
@@ -168,6 +177,17 @@ private:
 
     std::unique_ptr<ProgressBar> m_pProgress;
     std::unique_ptr<PathBox> m_pPathBox;
+    // The status line's whole text, over it.
+    std::unique_ptr<ControlTip> m_pStatusTip;
+    // The bar's word, in bold.
+    HFONT m_hBoldFont = nullptr;
+    struct LaidOut {
+        int id;
+        WindowPart part;
+        ScreenRect place;
+    };
+    std::vector<LaidOut> m_layout;
+    ScreenSize m_layoutClient;
     // The taskbar's "button made" message: the button shows again what it showed.
     UINT m_nTaskbarButtonCreated = 0;
     TaskbarMirror m_taskbarMirror;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "winapp/control_tip_windows.h"
+
 namespace tavrin {
 
 class PathBox {
@@ -17,11 +19,11 @@ public:
     // `path` in UTF-8, already made safe to show.
     void show(const std::string& path);
     // The tooltip's text, as the tooltip control holds it.
-    std::wstring tooltipText() const;
+    std::wstring tooltipText() const { return tip_.text(); }
 
 private:
     HWND edit_;
-    HWND tooltip_ = nullptr;
+    ControlTip tip_;
 };
 
 }  // namespace tavrin

@@ -40,9 +40,10 @@ void ProgressBar::setText(bool visible, const std::string& text) {
 
 void ProgressBar::mark(BarMark mark) {
     // Themed bars take the state (green, red); classic ones the colour.
-    ::SendMessageW(bar_, PBM_SETSTATE, mark == BarMark::Failed ? PBST_ERROR : PBST_NORMAL, 0);
+    const bool failed = mark == BarMark::Failed || mark == BarMark::Cancelled;
+    ::SendMessageW(bar_, PBM_SETSTATE, failed ? PBST_ERROR : PBST_NORMAL, 0);
     const COLORREF colour = mark == BarMark::Complete ? RGB(0x2E, 0x9D, 0x3A)
-                            : mark == BarMark::Failed ? RGB(0xC6, 0x28, 0x28)
+                            : failed                  ? RGB(0xC6, 0x28, 0x28)
                                                       : CLR_DEFAULT;
     ::SendMessageW(bar_, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(colour));
     ::InvalidateRect(bar_, nullptr, FALSE);
@@ -76,7 +77,15 @@ LRESULT CALLBACK ProgressBar::SubclassProc(HWND window, UINT message, WPARAM wPa
         if (bar->tick_) bar->tick_();
         return 0;
     }
+    // wine's control takes no state and answers "normal" to every question:
+    // the bar keeps the state it was given, so a probe reads what it shows.
+    if (message == PBM_GETSTATE) return bar->state_;
     const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
+    if (message == PBM_SETSTATE && (wParam == PBST_NORMAL || wParam == PBST_ERROR || wParam == PBST_PAUSED)) {
+        const LRESULT before = bar->state_;
+        bar->state_ = static_cast<LRESULT>(wParam);
+        return before;
+    }
     if (message == WM_PAINT) bar->paintText();
     return result;
 }

@@ -36,6 +36,8 @@ private:
     std::function<void()> tick_;
     bool textVisible_ = false;
     std::wstring text_;
+    // PBST_NORMAL, PBST_ERROR: as PBM_GETSTATE answers it.
+    LRESULT state_ = 1;
 };
 
 }  // namespace tavrin

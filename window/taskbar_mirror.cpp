@@ -19,7 +19,7 @@ TaskbarShown TaskbarMirror::bar(int range, int position) {
 }
 
 TaskbarShown TaskbarMirror::mark(BarMark mark) {
-    failed_ = mark == BarMark::Failed;
+    failed_ = mark == BarMark::Failed || mark == BarMark::Cancelled;
     return shown();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/message_texts.h"
+#include "window/english_meaning.h"
 #include "window/image_identity.h"
 #include "window/local_time_text.h"
 #include "window/unit_serial.h"
@@ -288,7 +289,7 @@ void WindowController::AskToStop() {
 }
 
 MessageAnswer WindowController::Ask(const std::string& text, MessageButtons buttons, const std::string& detail) {
-    const MessageAnswer answer = view_.showMessage(text, buttons, detail);
+    const MessageAnswer answer = view_.showMessage(text, buttons, DetailWithMeaning(text, detail));
     AfterBox();
     return answer;
 }
@@ -379,7 +380,7 @@ void WindowController::ShowOutcome(const RunEnd& end) {
     if (end.outcome == Outcome::Complete) {
         view_.markProgressBar(end.kind == RunKind::Download ? BarMark::Complete : BarMark::None);
     } else {
-        view_.markProgressBar(BarMark::Failed);
+        view_.markProgressBar(end.outcome == Outcome::Cancelled ? BarMark::Cancelled : BarMark::Failed);
     }
 }
 

@@ -32,9 +32,10 @@ struct PortField {
     bool typed = false;
 };
 
-// How the bar tells a finished run from across the bench: the status text
-// says the same in words.
-enum class BarMark { None, Complete, Failed };
+// How the bar tells a finished run from across the bench: its colour (on
+// Windows its error state), and a word beside it (BarMarkWord) that does not
+// depend on colour. The status text says the same at length.
+enum class BarMark { None, Complete, Failed, Cancelled };
 
 // The last download's verdict, tied to its unit, on a line of its own under
 // the status line: "Download Complete! 14:32:05 · SN 0815" (empty: none).

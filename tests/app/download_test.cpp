@@ -144,6 +144,7 @@ void DownloadTest::wholeDownloadOnAPtyIsFollowedByBarAndStatus() {
     QTRY_VERIFY_WITH_TIMEOUT(c.idle(), 30000);
     QVERIFY(c.test->isEnabled());
     QCOMPARE(c.progress->palette().color(QPalette::Highlight), QColor(0x2E, 0x9D, 0x3A));
+    QCOMPARE(c.barWord->text(), QStringLiteral("COMPLETE"));  // not by colour alone
     QCOMPARE(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     QCOMPARE(rig.user.messages(), QStringList{});
     QCOMPARE(WithoutRepeats(statuses), (QStringList{"PD...", "Start...", "Downloading... 1/2", "Downloading... 2/2",
@@ -210,6 +211,7 @@ void DownloadTest::cancelInRealTimeStopsDuringTheLongWait() {
     // The outcome stays, in words and in the bar's colour.
     QCOMPARE(c.status->text(), QStringLiteral("Download Cancelled"));
     QCOMPARE(c.progress->palette().color(QPalette::Highlight), QColor(0xC6, 0x28, 0x28));
+    QCOMPARE(c.barWord->text(), QStringLiteral("STOPPED"));
 }
 
 void DownloadTest::portThatCannotOpenLeavesTheWindowIdle_data() {

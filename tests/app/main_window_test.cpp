@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <map>
+#include <string>
 
 #include "app/dialog_units.h"
 #include "app/image_filter.h"
@@ -82,7 +84,8 @@ void MainWindowTest::controlsSitAtTheirDialogUnitPlaces_data() {
     QTest::newRow("serial's label") << "IDC_SERIAL_LABEL" << QRect(20, 58, 26, 10) << "QLabel";
     QTest::newRow("serial") << "IDC_SERIAL" << QRect(48, 56, 90, 15) << "QLineEdit";
     QTest::newRow("image's identity") << "IDC_IMAGE_IDENTITY" << QRect(142, 55, 126, 18) << "QLabel";
-    QTest::newRow("progress") << "IDC_PROGRESS" << QRect(19, 76, 249, 17) << "QProgressBar";
+    QTest::newRow("progress") << "IDC_PROGRESS" << QRect(19, 76, 205, 17) << "QProgressBar";
+    QTest::newRow("the bar's word") << "IDC_BAR_WORD" << QRect(228, 79, 40, 11) << "QLabel";
     QTest::newRow("previous unit's heading") << "IDC_VERDICT_HEADING" << QRect(22, 95, 246, 8) << "QLabel";
     QTest::newRow("status") << "IDC_STATIC" << QRect(22, 103, 246, 16) << "QLabel";
     QTest::newRow("verdict") << "IDC_VERDICT" << QRect(22, 120, 246, 9) << "QLabel";
@@ -147,8 +150,30 @@ void MainWindowTest::windowGrowsButNeverShrinksBelowItsTemplate() {
     QCOMPARE(rig.window->size(), templateSize);
     const QPushButton* quit = rig.controls().quit;
     QVERIFY(rig.window->rect().contains(quit->geometry()));
+    // The room a larger window gives goes to the path, the bar and the status
+    // line (also in height); Open and the bar's word keep to the right edge,
+    // the verdict's line and the buttons to the bottom.
+    const auto named = [&](const char* name) { return rig.window->findChild<QWidget*>(name)->geometry(); };
+    const char* const parts[] = {"IDC_IMAGE_PATH", "IDC_OPEN", "IDC_PROGRESS", "IDC_BAR_WORD", "IDC_STATIC",
+                                 "IDC_VERDICT", "IDCANCEL", "IDC_PORT"};
+    std::map<std::string, QRect> before;
+    for (const char* name : parts) before[name] = named(name);
     rig.window->resize(templateSize * 2);
     QCOMPARE(rig.window->size(), templateSize * 2);
+    const QSize extra = templateSize;
+    QCOMPARE(named("IDC_IMAGE_PATH").width(), before["IDC_IMAGE_PATH"].width() + extra.width());
+    QCOMPARE(named("IDC_OPEN"), before["IDC_OPEN"].translated(extra.width(), 0));
+    QCOMPARE(named("IDC_PROGRESS").width(), before["IDC_PROGRESS"].width() + extra.width());
+    QCOMPARE(named("IDC_BAR_WORD"), before["IDC_BAR_WORD"].translated(extra.width(), 0));
+    QCOMPARE(named("IDC_STATIC").size(), before["IDC_STATIC"].size() + extra);
+    QCOMPARE(named("IDC_VERDICT").top(), before["IDC_VERDICT"].top() + extra.height());
+    QCOMPARE(named("IDCANCEL"), before["IDCANCEL"].translated(0, extra.height()));
+    QCOMPARE(named("IDC_PORT"), before["IDC_PORT"]);
+    QVERIFY(named("IDC_STATIC").bottom() < named("IDC_VERDICT").top());
+    QVERIFY(named("IDC_VERDICT").bottom() < named("IDCANCEL").top());
+    // Back to its own size, every part is where the layout puts it.
+    rig.window->resize(templateSize);
+    for (const char* name : parts) QCOMPARE(named(name), before[name]);
 }
 
 void MainWindowTest::startsIdleWithCaptionTextsAndIcon() {
@@ -157,7 +182,7 @@ void MainWindowTest::startsIdleWithCaptionTextsAndIcon() {
     QCOMPARE(rig.window->windowTitle(), QStringLiteral("tavrin v1.2.0.0"));
     QCOMPARE(rig.window->objectName(), QStringLiteral("IDD_MAIN"));
     QVERIFY(!rig.window->windowIcon().isNull());
-    QVERIFY(!(rig.window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(rig.window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(rig.window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(c.download->text(), QStringLiteral("Download"));
     QVERIFY(!c.download->isEnabled());

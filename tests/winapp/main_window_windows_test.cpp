@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tavrin_version.h"
 #include "window_rig_windows.h"
 #include "winapp/history_dialog_windows.h"
+#include "winapp/message_box_windows.h"
 #include "winapp/resource.h"
 #include "winapp/wide_text_windows.h"
 
@@ -42,7 +45,8 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
         {IDC_IMAGE_PATH, "", {20, 35, 194, 16}},   {IDC_OPEN, "Open", {236, 34, 32, 16}},
         {IDC_SERIAL_LABEL, "&Serial", {20, 58, 26, 10}}, {IDC_SERIAL, "", {48, 56, 90, 15}},
         {IDC_IMAGE_IDENTITY, "", {142, 55, 126, 18}},
-        {IDC_PROGRESS, "", {19, 76, 249, 17}},     {IDC_VERDICT_HEADING, "", {22, 95, 246, 8}},
+        {IDC_PROGRESS, "", {19, 76, 205, 17}},     {IDC_BAR_WORD, "", {228, 79, 40, 11}},
+        {IDC_VERDICT_HEADING, "", {22, 95, 246, 8}},
         {IDC_STATIC, "", {22, 103, 246, 16}},      {IDC_VERDICT, "", {22, 120, 246, 9}},
         {IDC_DOWNLOAD, "Download", {19, 131, 57, 20}}, {IDC_TEST, "Test", {84, 131, 59, 20}},
         {IDCANCEL, "Quit", {150, 131, 59, 20}},
@@ -80,13 +84,16 @@ TEST(WindowsMainWindow, ControlsStandWhereTheTemplatePutsThemInTabOrder) {
     EXPECT_EQ(style(IDC_PORT) & 3, CBS_DROPDOWN);
     EXPECT_TRUE(style(IDC_PRODUCT) & ES_READONLY);
     EXPECT_TRUE(style(IDC_IMAGE_PATH) & ES_READONLY);
-    for (int id : {IDC_PROGRESS, IDC_STATIC, IDC_VERDICT, IDC_VERDICT_HEADING}) EXPECT_FALSE(style(id) & WS_TABSTOP) << id;
+    for (int id : {IDC_PROGRESS, IDC_BAR_WORD, IDC_STATIC, IDC_VERDICT, IDC_VERDICT_HEADING})
+        EXPECT_FALSE(style(id) & WS_TABSTOP) << id;
     EXPECT_FALSE(style(IDC_VERDICT_HEADING) & WS_VISIBLE);  // until a verdict is the previous unit's
     for (int id : {IDCANCEL, IDC_DOWNLOAD, IDC_PORT, IDC_IMAGE_PATH, IDC_OPEN, IDC_PRODUCT, IDC_TEST, IDC_SERIAL})
         EXPECT_TRUE(style(id) & WS_TABSTOP) << id;
     const LONG frame = ::GetWindowLongW(rig.hwnd(), GWL_STYLE);
     EXPECT_TRUE(frame & WS_THICKFRAME);
-    EXPECT_FALSE(frame & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    // The caption's close and minimise boxes, as the Qt window has them; no
+    // maximise box (the layout grows by dragging the frame).
+    EXPECT_EQ(frame & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), WS_SYSMENU | WS_MINIMIZEBOX);
     EXPECT_TRUE(::GetWindowLongW(rig.hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
 
     EXPECT_FALSE(rig.enabled(IDC_DOWNLOAD));  // no image yet
@@ -170,27 +177,63 @@ std::vector<std::uint32_t> Drawn(HFONT font, wchar_t character) {
     return drawn;
 }
 
-TEST(WindowsMainWindow, ChineseTextShowsItsGlyphsNotBoxes) {
-    // "文件出错" in the dialog's font and in the message boxes' font: a font
-    // without the characters draws the same box for each, the box it draws
-    // for a character no font has.
-    WindowRig rig;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
-    const HFONT messageFont = ::CreateFontIndirectW(&metrics.lfMessageFont);
-    const HFONT dialogFont = reinterpret_cast<HFONT>(::SendMessageW(rig.hwnd(), WM_GETFONT, 0, 0));
-    for (const HFONT font : {dialogFont, messageFont}) {
-        const std::vector<std::uint32_t> missing = Drawn(font, L'\xFFFF');
-        const std::wstring text = L"\x6587\x4EF6\x51FA\x9519";  // 文件出错
-        std::vector<std::vector<std::uint32_t>> glyphs;
-        for (const wchar_t c : text) {
-            glyphs.push_back(Drawn(font, c));
-            EXPECT_NE(glyphs.back(), missing) << "U+" << std::hex << int(c) << " is drawn as a box";
-        }
-        for (std::size_t i = 1; i < glyphs.size(); ++i) EXPECT_NE(glyphs[i], glyphs[0]) << i;
+// Each of "文件出错"'s characters drawn in `font`: not the box drawn for a
+// character no font has, and not all alike.
+void ExpectGlyphsOfFileError(HFONT font) {
+    const std::vector<std::uint32_t> missing = Drawn(font, L'\xFFFF');
+    const std::wstring text = L"\x6587\x4EF6\x51FA\x9519";  // 文件出错
+    std::vector<std::vector<std::uint32_t>> glyphs;
+    for (const wchar_t c : text) {
+        glyphs.push_back(Drawn(font, c));
+        EXPECT_NE(glyphs.back(), missing) << "U+" << std::hex << int(c) << " is drawn as a box";
     }
-    ::DeleteObject(messageFont);
+    for (std::size_t i = 1; i < glyphs.size(); ++i) EXPECT_NE(glyphs[i], glyphs[0]) << i;
+}
+
+// "文件出错" on the status line and in its box, in the fonts the window
+// gives them: the program carries the glyphs, so they show on a system
+// without a Chinese font too (ctest runs this once where wine sees none).
+TEST(WindowsMainWindow, ChineseTextShowsItsGlyphsNotBoxes) {
+    WindowRig rig;
+    const std::string path = rig.loadImage(BuildTestImage({"FIRST", std::nullopt, {{0x08010000, Pattern(100)}}}));
+    // The image changes after it was checked: the start is refused with "文件出错".
+    testing::Bytes other = BuildTestImage({"OTHER", std::nullopt, {{0x08010000, Pattern(200)}}});
+    {
+        std::ofstream file(std::filesystem::path(Wide(path)), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+    }
+    rig.click(IDC_DOWNLOAD);
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
+    ASSERT_EQ(rig.text(IDC_STATIC).rfind("\xe6\x96\x87\xe4\xbb\xb6\xe5\x87\xba\xe9\x94\x99: ", 0), 0u)
+        << rig.text(IDC_STATIC);
+    ExpectGlyphsOfFileError(reinterpret_cast<HFONT>(::SendMessageW(rig.item(IDC_STATIC), WM_GETFONT, 0, 0)));
+    // The same words in English on the line under them.
+    ASSERT_FALSE(rig.user.details().empty());
+    EXPECT_EQ(rig.user.details().back().rfind("File error\n\n", 0), 0u) << rig.user.details().back();
+
+    // The real box, read by a helper thread while it is up, then answered.
+    HFONT boxFont = nullptr;
+    std::wstring boxText;
+    std::thread reader([&] {
+        for (int i = 0; i < 500 && !boxFont; ++i) {
+            const HWND box = ::FindWindowW(L"#32770", L"tavrin");
+            if (box && ::IsWindowVisible(box)) {
+                const HWND text = ::GetDlgItem(box, 0xFFFF);
+                boxFont = reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0));
+                wchar_t shown[256] = {};
+                ::GetWindowTextW(text, shown, 256);
+                boxText = shown;
+                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            ::Sleep(10);
+        }
+    });
+    ShowMessageBox(rig.hwnd(), "\xe6\x96\x87\xe4\xbb\xb6\xe5\x87\xba\xe9\x94\x99", MessageButtons::Ok,
+                   "File error\n\nthe image has changed since it was checked");
+    reader.join();
+    ASSERT_NE(boxFont, nullptr);
+    EXPECT_EQ(boxText.substr(0, 4), L"\x6587\x4EF6\x51FA\x9519");
+    ExpectGlyphsOfFileError(boxFont);
 }
 
 TEST(WindowsMainWindow, F1AndTheAboutCommandShowTheAboutBox) {

@@ -8,7 +8,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <commctrl.h>
+
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,6 +131,8 @@ std::string TooltipOver(HWND dialog, HWND control) {
             tool.cbSize = sizeof tool;
             tool.hwnd = s.dialog;
             tool.uId = reinterpret_cast<UINT_PTR>(s.control);
+            // The dialog has a tooltip for each of several controls: this one's.
+            if (!::SendMessageW(window, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) return TRUE;
             tool.lpszText = text.data();
             ::SendMessageW(window, TTM_GETTEXTW, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(&tool));
             text.resize(::wcslen(text.c_str()));
@@ -223,6 +229,155 @@ TEST(WindowsFrame, TheTaskbarButtonFollowsADownload) {
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle; }));
     EXPECT_EQ(rig.window->engine().CurrentOutcome(), Outcome::Complete);
     EXPECT_EQ(rig.window->taskbarShown(), TaskbarShown{});
+}
+
+// How a run ended, read back from the bar (its state: an unthemed wine
+// draws no colour) and the word beside it, which needs no colour at all.
+TEST(WindowsFrame, TheBarsStateAndWordSayHowTheRunEnded) {
+    struct Case {
+        const char* name;
+        void (*end)(WindowRig& rig);
+        LRESULT state;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"complete", [](WindowRig&) {}, PBST_NORMAL, "COMPLETE"},
+        {"a write that fails", [](WindowRig& rig) { rig.port->failWrite(3); }, PBST_ERROR, "FAILED"},
+        {"cancelled",
+         [](WindowRig& rig) {
+             rig.clock->hold(true);
+             rig.user.answer(MessageAnswer::Ok);  // "STOP?"
+         },
+         PBST_ERROR, "STOPPED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        rig.loadImage(Image("PLAIN"));
+        EXPECT_EQ(rig.text(IDC_BAR_WORD), "");
+        EXPECT_EQ(::SendMessageW(rig.item(IDC_PROGRESS), PBM_GETSTATE, 0, 0), PBST_NORMAL);
+        c.end(rig);
+        rig.click(IDC_DOWNLOAD);
+        if (std::string(c.name) == "cancelled") {
+            ASSERT_TRUE(rig.awaitHeldWait());
+            rig.time.advance(std::chrono::seconds(1));
+            rig.click(IDC_DOWNLOAD);  // Cancel, and "STOP?" answered Ok
+            rig.clock->hold(false);
+            rig.clock->release();
+        }
+        ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
+        EXPECT_EQ(::SendMessageW(rig.item(IDC_PROGRESS), PBM_GETSTATE, 0, 0), c.state);
+        EXPECT_EQ(rig.text(IDC_BAR_WORD), c.word);
+        // The next start clears both.
+        rig.clock->hold(true);
+        rig.time.advance(std::chrono::seconds(1));
+        rig.click(IDC_DOWNLOAD);
+        ASSERT_TRUE(rig.awaitHeldWait());
+        EXPECT_EQ(::SendMessageW(rig.item(IDC_PROGRESS), PBM_GETSTATE, 0, 0), PBST_NORMAL);
+        EXPECT_EQ(rig.text(IDC_BAR_WORD), "");
+        rig.clock->hold(false);
+        rig.clock->release();
+        ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle; }));
+    }
+}
+
+// The status line wraps over two lines; its tooltip holds all of it.
+TEST(WindowsFrame, TheStatusLinesTooltipHoldsItsWholeText) {
+    WindowRig rig;
+    rig.typePort("COM9");
+    rig.loadImage(Image("PLAIN"));
+    rig.click(IDC_DOWNLOAD);  // refused: no such port
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.window->controller().state() == WindowState::Idle && rig.idle(); }));
+    const std::string status = rig.text(IDC_STATIC);
+    ASSERT_EQ(status.rfind("Open CommPort Fail: ", 0), 0u) << status;
+    EXPECT_EQ(TooltipOver(rig.hwnd(), rig.item(IDC_STATIC)), status);
+    // The status static lets the mouse reach its tooltip.
+    EXPECT_TRUE(::GetWindowLongW(rig.item(IDC_STATIC), GWL_STYLE) & SS_NOTIFY);
+}
+
+// A larger window gives its room to the path, the product, the bar and the
+// status line (in height too); Open and the bar's word keep to the right,
+// the verdict's line and the buttons to the bottom; and it can be made small
+// again, down to its layout.
+TEST(WindowsFrame, ThePathBarAndStatusLineGrowWithTheWindow) {
+    WindowRig rig;
+    const auto place = [&](int id) {
+        RECT r{};
+        ::GetWindowRect(rig.item(id), &r);
+        ::MapWindowPoints(HWND_DESKTOP, rig.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const int ids[] = {IDC_PORT, IDC_PRODUCT, IDC_IMAGE_PATH, IDC_OPEN, IDC_SERIAL, IDC_PROGRESS, IDC_BAR_WORD,
+                       IDC_STATIC, IDC_VERDICT, IDC_DOWNLOAD, IDCANCEL};
+    std::map<int, RECT> before;
+    for (const int id : ids) before[id] = place(id);
+    MINMAXINFO smallest{};
+    ::SendMessageW(rig.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&smallest));
+    RECT frame{};
+    ::GetWindowRect(rig.hwnd(), &frame);
+    const int dx = 240, dy = 90;
+    ::SetWindowPos(rig.hwnd(), nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    rig.pumpFor(std::chrono::milliseconds(50));
+    const auto width = [](const RECT& r) { return r.right - r.left; };
+    const auto height = [](const RECT& r) { return r.bottom - r.top; };
+    for (const int id : {IDC_PRODUCT, IDC_IMAGE_PATH, IDC_PROGRESS, IDC_STATIC, IDC_VERDICT}) {
+        EXPECT_EQ(width(place(id)), width(before[id]) + dx) << id;
+        EXPECT_EQ(place(id).left, before[id].left) << id;
+    }
+    EXPECT_EQ(height(place(IDC_STATIC)), height(before[IDC_STATIC]) + dy);
+    for (const int id : {IDC_OPEN, IDC_BAR_WORD}) {
+        EXPECT_EQ(place(id).left, before[id].left + dx) << id;
+        EXPECT_EQ(place(id).top, before[id].top) << id;
+    }
+    for (const int id : {IDC_VERDICT, IDC_DOWNLOAD, IDCANCEL}) EXPECT_EQ(place(id).top, before[id].top + dy) << id;
+    for (const int id : {IDC_PORT, IDC_SERIAL}) {
+        const RECT now = place(id);
+        EXPECT_TRUE(::EqualRect(&now, &before[id])) << id;
+    }
+    EXPECT_LT(place(IDC_STATIC).bottom, place(IDC_VERDICT).top);
+    EXPECT_LT(place(IDC_VERDICT).bottom, place(IDCANCEL).top);
+
+    // Its smallest size is still the layout's, and back at it every control is where it was.
+    MINMAXINFO grown{};
+    ::SendMessageW(rig.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&grown));
+    EXPECT_EQ(grown.ptMinTrackSize.x, smallest.ptMinTrackSize.x);
+    EXPECT_EQ(grown.ptMinTrackSize.y, smallest.ptMinTrackSize.y);
+    ::SetWindowPos(rig.hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    rig.pumpFor(std::chrono::milliseconds(50));
+    for (const int id : ids) {
+        const RECT now = place(id);
+        EXPECT_TRUE(::EqualRect(&now, &before[id])) << id;
+    }
+}
+
+// The About box opens centred on the main window, wherever that is.
+TEST(WindowsFrame, TheAboutBoxOpensCentredOnTheWindow) {
+    WindowRig rig;
+    ::SetWindowPos(rig.hwnd(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT owner{};
+    ::GetWindowRect(rig.hwnd(), &owner);
+    RECT box{};
+    bool shown = false;
+    std::thread closer([&] {
+        for (int i = 0; i < 500 && !shown; ++i) {
+            const HWND about = ::FindWindowW(L"#32770", L"About tavrin");
+            if (about && ::IsWindowVisible(about)) {
+                ::GetWindowRect(about, &box);
+                shown = true;
+                ::PostMessageW(about, WM_COMMAND, IDOK, 0);
+            }
+            ::Sleep(10);
+        }
+    });
+    ::SendMessageW(rig.hwnd(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    closer.join();
+    ASSERT_TRUE(shown);
+    const auto centreX = [](const RECT& r) { return (r.left + r.right) / 2; };
+    const auto centreY = [](const RECT& r) { return (r.top + r.bottom) / 2; };
+    EXPECT_LE(std::abs(centreX(box) - centreX(owner)), 1) << box.left << " in " << owner.left;
+    EXPECT_LE(std::abs(centreY(box) - centreY(owner)), 1) << box.top << " in " << owner.top;
 }
 
 }  // namespace

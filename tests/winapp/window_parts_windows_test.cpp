@@ -130,15 +130,14 @@ TEST(PathBox, ShowsTheEndOfALongPathAndTheWholeAsItsTooltip) {
 
 TEST(MinimumSize, TheWindowCannotHideAControl) {
     TestWindow window;
-    window.addChild(L"BUTTON", 0, 10, 10, 100, 20);
-    window.addChild(L"BUTTON", 0, 250, 200, 80, 30);  // the bottom-right button
-    const HWND hidden = window.addChild(L"BUTTON", 0, 500, 500, 10, 10);
-    ::ShowWindow(hidden, SW_HIDE);
+    // Where the controls are laid out, wherever a larger window has them now.
+    const std::vector<ScreenRect> laidOut{{10, 10, 100, 20}, {250, 200, 80, 30}};  // the bottom-right button
+    window.addChild(L"BUTTON", 0, 500, 500, 10, 10);  // grown with the window: not the layout
     RECT outer{}, client{};
     ::GetWindowRect(window.hwnd(), &outer);
     ::GetClientRect(window.hwnd(), &client);
     MINMAXINFO info{};
-    LimitToLayout(window.hwnd(), info);
+    LimitToLayout(window.hwnd(), laidOut, info);
     EXPECT_EQ(info.ptMinTrackSize.x, 330 + 10 + (outer.right - outer.left - client.right));
     EXPECT_EQ(info.ptMinTrackSize.y, 230 + 10 + (outer.bottom - outer.top - client.bottom));
 }

@@ -115,6 +115,8 @@ TEST(WindowController, OpenWithNoImageBeforeLeavesDownloadDisabledOnAFailure) {
     damaged.back() ^= 0x01;
     rig.open(rig.file(damaged));
     EXPECT_EQ(rig.view.messageTexts(), std::vector<std::string>{"文件出错"});
+    // The exact words, and their English meaning on the line under them, before the reason.
+    EXPECT_EQ(rig.view.messages().front().detail.rfind("File error\n\n", 0), 0u) << rig.view.messages().front().detail;
     EXPECT_FALSE(rig.view.enabled(Control::Download));
     EXPECT_EQ(rig.view.shownPath(), "");
 }
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Open CommPort Fail", ""},
         RefusedCase{"image_changed_since_open",
                     [](ControllerRig& rig) { rig.files.back()->write(ImageOf("OTHER", 5)); },
-                    "文件出错", ""}),
+                    "文件出错", "File error\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndTest) {
@@ -252,6 +254,7 @@ struct EndCase {
     std::string status;  // its start, up to the reason
     BarMark mark;
     std::string reason = "";  // the status line's reason, when the case knows it
+    std::string meaning = "";  // the box's English line under its text, when the text is not English
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -300,8 +303,9 @@ TEST_P(DownloadEnd, LeavesTheWindowIdleWithTheBarWhereItStopped) {
     if (failed) {
         // The reason the box gives stays after it, on the status line.
         const ShownMessage& box = rig.view.messages().back();
-        EXPECT_FALSE(box.detail.empty());
-        EXPECT_EQ(rig.view.status(), c.status + ": " + box.detail);
+        ASSERT_GT(rig.view.status().size(), c.status.size() + 2) << rig.view.status();
+        const std::string reason = rig.view.status().substr(c.status.size() + 2);
+        EXPECT_EQ(box.detail, c.meaning.empty() ? reason : c.meaning + "\n\n" + reason);
         EXPECT_EQ(box.status, rig.view.status());
         EXPECT_EQ(box.downloadText, "Download");
         EXPECT_FALSE(box.countdown);
@@ -330,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(rig.heldWait());
                     rig.controller.OnBnClickedDownload();  // "STOP?" answered Ok
                 },
-                Outcome::Cancelled, {"STOP?"}, false, "Download Cancelled", BarMark::Failed},
+                Outcome::Cancelled, {"STOP?"}, false, "Download Cancelled", BarMark::Cancelled},
         // Cancel in the wait after End: the line says the device has the image.
         EndCase{"cancelled_after_end",
                 [](ControllerRig& rig) {
@@ -340,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                     rig.controller.OnBnClickedDownload();  // "STOP?" answered Ok
                 },
                 Outcome::Cancelled, {"STOP?"}, false, "Download Cancelled after the whole image and END were sent",
-                BarMark::Failed, "the device has the whole image; only the wait for its reset was cut short"},
+                BarMark::Cancelled, "the device has the whole image; only the wait for its reset was cut short"},
         // Another image written over the one checked, in the wait before the first block.
         EndCase{"image_changed",
                 [](ControllerRig& rig) {
@@ -354,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     rig.clock.release();
                 },
                 Outcome::FileError, {"文件出错"}, false, "文件出错", BarMark::Failed,
-                "the image has changed since it was checked"},
+                "the image has changed since it was checked", "File error"},
         EndCase{"reopen_fails",
                 [](ControllerRig& rig) {
                     rig.port.failOpen(2);

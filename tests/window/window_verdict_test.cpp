@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controller_rig.h"
+#include "window/bar_mark_word.h"
 
 namespace tavrin::testing {
 namespace {
@@ -176,6 +177,18 @@ TEST(VerdictLine, GoesAtTheNextStartAndARefusedStartShowsItsOwn) {
     EXPECT_FALSE(rig.view.verdict().greyed);
     EXPECT_EQ(rig.view.barText(), "");
     EXPECT_EQ(rig.view.barPosition(), 0);
+}
+
+// The word beside the bar reads the verdict without its colour: each end
+// its own word, none while no run has ended.
+TEST(BarMarkWord, EachEndHasItsOwnWordAndNoEndNone) {
+    EXPECT_STREQ(BarMarkWord(BarMark::None), "");
+    const std::vector<std::string> words{BarMarkWord(BarMark::Complete), BarMarkWord(BarMark::Failed),
+                                         BarMarkWord(BarMark::Cancelled)};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_FALSE(words[i].empty()) << i;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(words[i], words[j]);
+    }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 //   W  hwnd  x  y  width  height  class  caption
 //   C  parent-hwnd  id  enabled  centre-x  centre-y  class  text  [extra]
 // Coordinates are the desktop's. A combo box's extra fields are two: its
-// selected item, then all its items; a progress bar's are three: its
-// position, the range's low and high.
+// selected item, then all its items; a progress bar's are four: its
+// position, the range's low and high, and its state (PBST_NORMAL 1, PBST_ERROR 2).
 #define UNICODE
 #include <windows.h>
 
@@ -76,12 +76,13 @@ static BOOL CALLBACK child(HWND w, LPARAM parent) {
     }
     if (lstrcmpiW(cls, PROGRESS_CLASSW) == 0) {
         // A bar that did not answer shows an empty range, never a made-up position.
-        DWORD_PTR pos = 0, low = 0, high = 0;
+        DWORD_PTR pos = 0, low = 0, high = 0, state = 0;
         if (!SendMessageTimeoutW(w, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 2000, &pos) ||
             !SendMessageTimeoutW(w, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, 2000, &low) ||
-            !SendMessageTimeoutW(w, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 2000, &high))
-            pos = low = high = 0;
-        fprintf(out, "\t%ld\t%ld\t%ld", (long)(int)pos, (long)(int)low, (long)(int)high);
+            !SendMessageTimeoutW(w, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 2000, &high) ||
+            !SendMessageTimeoutW(w, PBM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, 2000, &state))
+            pos = low = high = state = 0;
+        fprintf(out, "\t%ld\t%ld\t%ld\t%ld", (long)(int)pos, (long)(int)low, (long)(int)high, (long)(int)state);
     }
     fputc('\n', out);
     return TRUE;

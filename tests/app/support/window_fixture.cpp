@@ -80,6 +80,7 @@ Controls::Controls(QWidget& window)
       progress(window.findChild<QProgressBar*>(QString::fromLatin1(ids::kNameProgress))),
       status(window.findChild<QLabel*>(QString::fromLatin1(ids::kNameStatic))),
       verdict(window.findChild<QLabel*>(QString::fromLatin1(ids::kNameVerdict))),
+      barWord(window.findChild<QLabel*>(QString::fromLatin1(ids::kNameBarWord))),
       download(window.findChild<QPushButton*>(QString::fromLatin1(ids::kNameDownload))),
       test(window.findChild<QPushButton*>(QString::fromLatin1(ids::kNameTest))),
       quit(window.findChild<QPushButton*>(QString::fromLatin1(ids::kNameQuit))) {}

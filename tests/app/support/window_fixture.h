@@ -62,6 +62,8 @@ struct Controls {
     QProgressBar* progress;
     QLabel* status;
     QLabel* verdict;
+    // The verdict's word beside the bar.
+    QLabel* barWord;
     QPushButton* download;
     QPushButton* test;
     QPushButton* quit;

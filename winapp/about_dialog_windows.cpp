@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "winapp/about_dialog_windows.h"
 
-#include "winapp/centre_on_owner_windows.h"
+#include "winapp/centred_windows.h"
 #include "winapp/resource.h"
 
 namespace tavrin {
@@ -10,7 +10,7 @@ namespace {
 
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
-        CentreOnOwner(window);
+        CentreOnOwner(window, ::GetWindow(window, GW_OWNER));
         return TRUE;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window/centred_place.h"
+#include "window/centred_rect.h"
 
 namespace tavrin {
 namespace {

@@ -84,6 +84,12 @@ PortResult WindowsSerialPort::claim(const std::string& portName) {
     if (!::GetCommState(port, &state)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(port);
+        // A COM name whose device is missing can still open (wine maps it to
+        // a node with no UART behind it): say that there is no such port.
+        if (ComPortWithoutDevice(portName)) {
+            return PortResult::failure(PortCause::NotFound, SystemCode::fromWindowsError(error),
+                                       portName + ": no such port");
+        }
         return PortResult::failure(PortCause::NotASerialLine, SystemCode::fromWindowsError(error),
                                    portName + ": not a serial port");
     }

@@ -24,7 +24,9 @@ std::string PortsTable(const std::vector<PortInfo>& ports) {
         std::string description = ShownText(p.description);
         for (const auto& [marked, mark] : {std::pair{!p.systemConsole.empty(), "(system console)"},
                                            std::pair{p.noDevice, "(no device)"}}) {
-            if (marked) description += (description.empty() ? "" : " ") + std::string(mark);
+            if (!marked) continue;
+            if (!description.empty()) description += ' ';
+            description += mark;
         }
         rows.push_back({shownNames[i], ShownText(p.devicePath), description});
     }

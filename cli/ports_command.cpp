@@ -10,7 +10,7 @@
 namespace tavrin::cli {
 
 void AddPortsCommand(CLI::App& app, int& exitCode) {
-    auto* command = app.add_subcommand("ports", "List the serial ports: name, device path, description");
+    auto* command = app.add_subcommand("ports", "List the serial ports: name, device path, description (the console and ports with no device marked)");
     auto json = std::make_shared<bool>(false);
     command->add_flag("--json", *json, "Print the list as JSON");
     command->callback([json, &exitCode] {

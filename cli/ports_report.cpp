@@ -2,6 +2,7 @@
 #include "cli/ports_report.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cli/json_text.h"
 #include "text/alike_text.h"
@@ -21,7 +22,12 @@ std::string PortsTable(const std::vector<PortInfo>& ports) {
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const PortInfo& p = ports[i];
         std::string description = ShownText(p.description);
-        if (!p.systemConsole.empty()) description += (description.empty() ? "" : " ") + std::string("(system console)");
+        for (const auto& [marked, mark] : {std::pair{!p.systemConsole.empty(), "(system console)"},
+                                           std::pair{p.noDevice, "(no device)"}}) {
+            if (!marked) continue;
+            if (!description.empty()) description += ' ';
+            description += mark;
+        }
         rows.push_back({shownNames[i], ShownText(p.devicePath), description});
     }
     std::size_t nameWidth = 0, pathWidth = 0;
@@ -48,6 +54,7 @@ nlohmann::ordered_json PortsJson(const std::vector<PortInfo>& ports) {
         port["description"] = p.description;
         port["description_hex"] = HexBytes(p.description);
         port["system_console"] = !p.systemConsole.empty();
+        port["no_device"] = p.noDevice;
         list.push_back(std::move(port));
     }
     return list;

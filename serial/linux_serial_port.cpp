@@ -10,6 +10,7 @@
 #include "serial/port_cause_posix.h"
 #include "serial/system_console.h"
 #include "serial/tty_modes.h"
+#include "serial/uart_presence.h"
 
 namespace tavrin {
 
@@ -17,6 +18,12 @@ LinuxSerialPort::LinuxSerialPort(LinuxPortOptions options)
     : PosixSerialPort(options.lockDirectory), options_(std::move(options)) {}
 
 PortResult LinuxSerialPort::refuseUnopened(const std::string& path) const {
+    // A ttyS without a UART opens, then fails every request with an
+    // input/output error; it is not opened at all.
+    if (NoUartBehind(path, options_.sysRoot)) {
+        return PortResult::failure(PortCause::NotFound, SystemCode::none(),
+                                   path + ": no such port (no UART behind it)");
+    }
     if (options_.allowSystemConsole) return PortResult::success();
     const std::string console = ConsoleBehind(path, options_.sysRoot, options_.devRoot);
     if (console.empty()) return PortResult::success();

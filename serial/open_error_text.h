@@ -9,7 +9,8 @@
 
 namespace tavrin {
 
-// strerror(error), and for "Permission denied" the group that owns the port
+// "no such port" for an error that says nothing is there (ENOENT, ENODEV,
+// ENXIO); else strerror(error), and for "Permission denied" the group that owns the port
 // and how to join it: most users meet this on a new machine, where serial
 // devices belong to a group (dialout on Debian) that a new account is not in.
 // For "Device or resource busy", who holds the port (see BusyHolderText).

@@ -24,6 +24,9 @@ std::string GroupName(gid_t gid) {
 }  // namespace
 
 std::string OpenErrorText(const std::string& devicePath, int error, const std::filesystem::path& lockDirectory) {
+    // "No such file or directory" reads as a file gone; for a port the
+    // operator needs to hear that there is none by that name.
+    if (error == ENOENT || error == ENODEV || error == ENXIO) return "no such port";
     std::string text = std::strerror(error);
     if (error == EBUSY) return text + ": " + BusyHolderText(devicePath, lockDirectory);
     if (error != EACCES) return text;

@@ -16,6 +16,10 @@ struct PortInfo {
     // Linux: the adapter's /dev/serial/by-id link ("/dev/serial/by-id/usb-FTDI_..."), which names
     // the same adapter whatever tty number it gets; empty where udev made none, and on Windows.
     std::string byIdPath = {};
+    // Listed, but nothing answers behind it: a ttyS whose UART the kernel
+    // does not know (type 0) or whose node is missing, a COM name without a
+    // present device. Never chosen for the operator; opening it says "no such port".
+    bool noDevice = false;
 
     bool operator==(const PortInfo&) const = default;
 };
@@ -32,9 +36,10 @@ std::string DevicePathForPortName(const std::string& portName);
 // DevicePathForPortName.
 std::string ResolvedDevicePath(const std::string& portName);
 
-// "COM1" ... "COM8", then the serial ports present on this machine, sorted
-// by name: on Linux USB and ACM adapters and ttyS ports with hardware behind
-// them; on Windows the COM ports the drivers registered.
+// "COM1" ... "COM8" (marked noDevice where nothing is behind them), then the
+// serial ports present on this machine, sorted by name: on Linux USB and ACM
+// adapters and ttyS ports with hardware behind them; on Windows the COM ports
+// the drivers registered.
 std::vector<PortInfo> ListPorts();
 
 // The port list's items, as a sorted list box orders them: "COM1" ... "COM8"
@@ -46,6 +51,9 @@ std::vector<PortInfo> PortListEntries(const std::vector<PortInfo>& machinePorts)
 
 // Windows: the number of "COM1" ... "COM256" (in any case), 0 for any other name.
 int ComPortNumber(const std::string& name);
+// Windows: whether `name` is a COM name with no present device behind it
+// (listed as noDevice, or not listed at all); false for any other name.
+bool ComPortWithoutDevice(const std::string& name);
 
 // Linux: the list read from a sysfs tree and a /dev given by their roots, so
 // the scan can be tried on trees built for the purpose. ListPorts scans

@@ -9,6 +9,7 @@
 
 #include "serial/sysfs_attribute.h"
 #include "serial/system_console.h"
+#include "serial/uart_presence.h"
 
 namespace fs = std::filesystem;
 
@@ -45,15 +46,7 @@ std::string ProductText(const fs::path& sysRoot, const fs::path& deviceLink) {
     return {};
 }
 
-// The 8250 driver registers ttyS ports whether or not a UART answers; those
-// without one have type 0 and must not look like ports.
-bool HasHardware(const fs::path& ttyEntry, const std::string& ttyName) {
-    std::error_code ec;
-    if (!fs::exists(ttyEntry / "device", ec)) return false;  // consoles, ptys, other virtual ttys
-    if (ttyName.compare(0, 4, "ttyS") != 0) return true;
-    const std::string type = SysfsAttributeLine(ttyEntry / "type");
-    return !type.empty() && type != "0";
-}
+bool IsLegacySerial(const std::string& ttyName) { return ttyName.compare(0, 4, "ttyS") == 0; }
 
 // "ttyUSB2" before "ttyUSB10".
 bool NaturalLess(const std::string& a, const std::string& b) {
@@ -118,26 +111,47 @@ std::vector<PortInfo> ListPortsUnder(const fs::path& sysRoot, const fs::path& de
     }
 
     std::vector<PortInfo> found;
+    // A COM name whose ttyS the kernel did not register has nothing behind
+    // it; that is known only when the tree could be read.
+    std::vector<bool> registered(kComPortCount, false);
     std::error_code ec;
-    for (fs::directory_iterator it(sysRoot / "class" / "tty", ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(sysRoot / "class" / "tty", ec);
+    const bool treeRead = !ec;
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::string ttyName = it->path().filename().string();
-        if (!HasHardware(it->path(), ttyName)) continue;
+        std::error_code deviceError;
+        if (!fs::exists(it->path() / "device", deviceError)) continue;  // consoles, ptys, other virtual ttys
+        // The 8250 driver registers ttyS ports whether or not a UART answers.
+        const bool noUart = IsLegacySerial(ttyName) && !UartKnownIn(it->path());
         const std::string description = ProductText(sysRoot, it->path() / "device");
         const int comIndex = LegacySerialIndex(ttyName);
         if (comIndex >= 0) {
             // Already listed under its COM name.
-            ports[static_cast<std::size_t>(comIndex)].description = description;
+            PortInfo& port = ports[static_cast<std::size_t>(comIndex)];
+            port.description = description;
+            port.noDevice = noUart;
+            registered[static_cast<std::size_t>(comIndex)] = true;
             continue;
         }
+        if (noUart) continue;  // past COM8 only ports with a UART are listed
         const std::string path = "/dev/" + ttyName;
         found.push_back({path, path, description, {}});
+    }
+    for (int i = 0; i < kComPortCount; ++i) {
+        if (treeRead && !registered[static_cast<std::size_t>(i)]) ports[static_cast<std::size_t>(i)].noDevice = true;
     }
     std::sort(found.begin(), found.end(), [](const PortInfo& a, const PortInfo& b) { return NaturalLess(a.name, b.name); });
     ports.insert(ports.end(), found.begin(), found.end());
     const std::map<std::string, std::string> byId = ByIdPaths(devRoot);
+    std::error_code devError;
+    const bool devRead = fs::is_directory(devRoot, devError);
     for (PortInfo& port : ports) {
         const fs::path relative = fs::path(port.devicePath).lexically_relative("/dev");
-        port.systemConsole = ConsoleBehind((devRoot / relative).string(), sysRoot, devRoot);
+        const fs::path node = devRoot / relative;
+        port.systemConsole = ConsoleBehind(node.string(), sysRoot, devRoot);
+        // A container's /dev often lacks the host's ttyS nodes.
+        std::error_code nodeError;
+        if (devRead && IsLegacySerial(relative.string()) && !fs::exists(node, nodeError)) port.noDevice = true;
         if (const auto link = byId.find(relative.string()); link != byId.end()) port.byIdPath = link->second;
     }
     return ports;

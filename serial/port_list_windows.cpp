@@ -102,14 +102,19 @@ std::string DevicePathForPortName(const std::string& portName) {
 std::string ResolvedDevicePath(const std::string& portName) { return DevicePathForPortName(portName); }
 
 std::vector<PortInfo> ListPorts() {
-    std::set<std::string> names = RegisteredPorts();
+    const std::set<std::string> registered = RegisteredPorts();
+    std::set<std::string> names = registered;
     for (int i = 1; i <= kListedComPorts; ++i) names.insert("COM" + std::to_string(i));
     const std::map<std::string, std::string> friendly = FriendlyNames();
 
     std::vector<PortInfo> ports;
     for (const std::string& name : names) {
         const auto known = friendly.find(name);
-        ports.push_back({name, DevicePathForPortName(name), known == friendly.end() ? std::string() : known->second, {}});
+        PortInfo port{name, DevicePathForPortName(name), known == friendly.end() ? std::string() : known->second, {}};
+        // Drivers register the ports of present devices only; a COM name
+        // listed for its number alone has nothing behind it.
+        port.noDevice = registered.count(name) == 0 && known == friendly.end();
+        ports.push_back(std::move(port));
     }
     // COM2 before COM10; names that are no COM name last, as they come.
     std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
@@ -117,6 +122,15 @@ std::vector<PortInfo> ListPorts() {
         return (x == 0 ? kLastComPort + 1 : x) < (y == 0 ? kLastComPort + 1 : y);
     });
     return ports;
+}
+
+bool ComPortWithoutDevice(const std::string& name) {
+    const int number = ComPortNumber(name);
+    if (number == 0) return false;
+    for (const PortInfo& port : ListPorts()) {
+        if (ComPortNumber(port.name) == number) return port.noDevice;
+    }
+    return true;
 }
 
 }  // namespace tavrin

@@ -39,6 +39,24 @@ std::string OpenFailureText(DWORD error) {
     }
 }
 
+// A COM name that opens, but whose line state cannot be read, has no port
+// behind it when no present device has the name, or when its driver answers
+// no serial request at all (wine's device for a mapping that leads nowhere)
+// or fails them as a device that is not there. Anything else that opens
+// without a line state (NUL, a file) is no serial port.
+bool NothingBehindComName(const std::string& portName, DWORD lineStateError) {
+    if (ComPortNumber(portName) == 0) return false;
+    switch (lineStateError) {
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_NOT_READY: return true;
+        default: return ComPortWithoutDevice(portName);
+    }
+}
+
 DWORD Milliseconds(Clock::duration d) {
     return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
 }
@@ -84,6 +102,10 @@ PortResult WindowsSerialPort::claim(const std::string& portName) {
     if (!::GetCommState(port, &state)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(port);
+        if (NothingBehindComName(portName, error)) {
+            return PortResult::failure(PortCause::NotFound, SystemCode::fromWindowsError(error),
+                                       portName + ": no such port");
+        }
         return PortResult::failure(PortCause::NotASerialLine, SystemCode::fromWindowsError(error),
                                    portName + ": not a serial port");
     }

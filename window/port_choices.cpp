@@ -68,6 +68,7 @@ std::string PortChoiceLabel(const PortInfo& port, const std::string& shownName) 
     if (PathSaysMore(port)) label += " (" + ShownText(port.devicePath) + ")";
     if (!port.description.empty()) label += " \u2014 " + ShownText(port.description);
     if (!port.systemConsole.empty()) label += " \u2014 system console";
+    if (port.noDevice) label += " \u2014 no device";
     return label;
 }
 
@@ -108,7 +109,9 @@ void PortChoices::apply(const std::vector<PortInfo>& machinePorts) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         items_.push_back({entries[i], PortChoiceLabel(entries[i], shownNames[i]), shownNames[i]});
     }
-    selected_ = find(chosen);
+    // The operator's own pick stays even with no device behind it; a port
+    // chosen for the operator that lost its device is gone, as a port that went.
+    selected_ = find(chosen, operatorChose_);
     if (!selected_ && !chosen.empty()) {
         // The selected port went. No other port takes its place: on a bench
         // of many adapters, a Download meant for that unit must not go to
@@ -120,7 +123,7 @@ void PortChoices::apply(const std::vector<PortInfo>& machinePorts) {
         if (const auto remembered = find(remembered_)) selected_ = remembered;
     }
     if (selected_) selectionWent_ = false;
-    if (!selected_ && !selectionWent_) selected_ = firstPickable();
+    if (!selected_ && !selectionWent_) selected_ = firstPreselectable();
 }
 
 bool PortChoices::select(std::size_t index) {
@@ -144,18 +147,19 @@ void PortChoices::preferRemembered(const std::string& identity) {
 
 std::string PortChoices::identity() const { return selected_ ? IdentityOf(items_[*selected_].port) : std::string(); }
 
-std::optional<std::size_t> PortChoices::find(const std::string& identity) const {
+std::optional<std::size_t> PortChoices::find(const std::string& identity, bool anyDevice) const {
     if (identity.empty()) return std::nullopt;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const PortInfo& port = items_[i].port;
-        if (items_[i].pickable() && (port.byIdPath == identity || port.name == identity)) return i;
+        const bool allowed = anyDevice ? items_[i].pickable() : items_[i].preselectable();
+        if (allowed && (port.byIdPath == identity || port.name == identity)) return i;
     }
     return std::nullopt;
 }
 
-std::optional<std::size_t> PortChoices::firstPickable() const {
+std::optional<std::size_t> PortChoices::firstPreselectable() const {
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].pickable()) return i;
+        if (items_[i].preselectable()) return i;
     }
     return std::nullopt;
 }

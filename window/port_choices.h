@@ -4,7 +4,8 @@
 // show, which one is selected and why, and which port a typed text names.
 // The list follows the machine's ports while idle, keeps the operator's
 // choice while that port exists (and selects nothing else once it is gone,
-// until it comes back), and never picks the system console.
+// until it comes back), never picks the system console, and never chooses a
+// port with no device behind it for the operator.
 
 #include <cstddef>
 #include <functional>
@@ -19,12 +20,16 @@ namespace tavrin {
 struct PortChoice {
     PortInfo port;
     // What the list shows: the name, the device path where it says more,
-    // the adapter's product text, and "system console" for the console.
+    // the adapter's product text, "system console" for the console and
+    // "no device" for a port with nothing behind it.
     std::string label;
     // The name as the label shows it: escaped, and where two names would
     // read alike, told apart by their bytes (ShownApart).
     std::string shownName = {};
     bool pickable() const { return port.systemConsole.empty(); }
+    // Whether the list may choose it for the operator (at start, from
+    // memory, after a change); a port with no device only by a pick.
+    bool preselectable() const { return pickable() && !port.noDevice; }
 };
 
 class PortChoices {
@@ -52,7 +57,8 @@ public:
 
     // The port to preselect, as remembered (a by-id path or a name, see
     // identity()): selected now when listed, and when it appears later as
-    // long as the operator has picked nothing. Never the console.
+    // long as the operator has picked nothing. Never the console, nor a port
+    // with no device (then the first port that has one is selected).
     void preferRemembered(const std::string& identity);
     // What to remember of the selected port: its by-id path where it has
     // one (the adapter whatever tty number it gets next time), else its
@@ -69,8 +75,9 @@ public:
 
 private:
     void apply(const std::vector<PortInfo>& machinePorts);
-    std::optional<std::size_t> find(const std::string& identity) const;
-    std::optional<std::size_t> firstPickable() const;
+    // The item of `identity`; one with no device only when `anyDevice`.
+    std::optional<std::size_t> find(const std::string& identity, bool anyDevice = false) const;
+    std::optional<std::size_t> firstPreselectable() const;
 
     std::function<bool(const std::string&)> pathExists_;
     std::vector<PortChoice> items_;

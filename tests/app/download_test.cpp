@@ -221,10 +221,10 @@ void DownloadTest::portThatCannotOpenLeavesTheWindowIdle_data() {
     QTest::addColumn<QString>("reason");  // shown under the fixed text
     QTest::newRow("Download, typed name of no item") << "download" << "COM9" << true << "No port is selected.";
     QTest::newRow("Download, no device behind the name")
-        << "download" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: No such file or directory";
+        << "download" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: no such port";
     QTest::newRow("Test, typed path to no serial port") << "test" << "/dev/null" << true << "/dev/null: not a serial port";
     QTest::newRow("Test, no device behind the name")
-        << "test" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: No such file or directory";
+        << "test" << "/dev/tavrin-no-such-port" << false << "/dev/tavrin-no-such-port: no such port";
 }
 
 void DownloadTest::portThatCannotOpenLeavesTheWindowIdle() {

@@ -31,7 +31,8 @@ const QString kAdapter = QString::fromUtf8("/dev/ttyUSB0 \u2014 FT232R USB UART"
 const char* const kById = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
 
 // $TAVRIN_PORT_SCAN_ROOT: sys/ laid out as the kernel does for a USB adapter,
-// dev/serial/by-id/ as udev links it.
+// dev/serial/by-id/ as udev links it. Of the board's ports the kernel
+// registered ttyS0 and ttyS2; only ttyS2 has a UART behind it.
 class ScanRoot {
 public:
     explicit ScanRoot(fs::path root) : root_(std::move(root)) { clear(); }
@@ -39,6 +40,21 @@ public:
         fs::remove_all(root_);
         fs::create_directories(root_ / "sys/class/tty");
         fs::create_directories(root_ / "dev/serial/by-id");
+        addLegacyPort("ttyS0", "0");
+        addLegacyPort("ttyS2", "4");
+    }
+    // A ttyS of the 8250 driver with UART `type` (0: none), and its node.
+    void addLegacyPort(const std::string& tty, const std::string& type) {
+        const fs::path ttyDir = root_ / "sys/devices/platform/serial8250/tty" / tty;
+        fs::create_directories(ttyDir);
+        fs::create_directory_symlink("../..", ttyDir / "device");
+        QFile typeFile(QString::fromStdString((ttyDir / "type").string()));
+        if (typeFile.open(QIODevice::WriteOnly))
+            typeFile.write(QByteArray::fromStdString(type + "\n"));
+        fs::create_directory_symlink(fs::relative(ttyDir, root_ / "sys/class/tty"), root_ / "sys/class/tty" / tty);
+        QFile node(QString::fromStdString((root_ / "dev" / tty).string()));
+        if (node.open(QIODevice::WriteOnly))
+            node.close();
     }
     void plugIn(const std::string& tty) {
         const fs::path usb = root_ / "sys/devices/pci0000:00/usb1/1-1";
@@ -85,6 +101,7 @@ public:
 
 private slots:
     void init();
+    void portsWithNoDeviceAreMarkedAndNotPreselected();
     void listFollowsAdaptersWhileIdleKeepingTheSelection();
     void restartBringsBackPortImageFolderAndPlace();
 
@@ -109,6 +126,27 @@ private:
 void PortsAndMemoryTest::init() {
     scan_.clear();
     QFile::remove(config_ + QStringLiteral("/tavrin/tavrin.conf"));
+}
+
+// The combo box shows the mark the scan found; the window starts on the first
+// port that has a device, also when the one remembered has none.
+void PortsAndMemoryTest::portsWithNoDeviceAreMarkedAndNotPreselected() {
+    QDir().mkpath(config_ + QStringLiteral("/tavrin"));
+    QFile conf(config_ + QStringLiteral("/tavrin/tavrin.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[window]\nport=COM1\n");
+    conf.close();
+    FakeRig rig(MachinePorts(), Settings());
+    QComboBox* list = rig.controls().port;
+    const QStringList items = Items(*list);
+    QVERIFY2(items.contains(QString::fromUtf8("COM1 (/dev/ttyS0) \u2014 no device")), qPrintable(items.join('|')));
+    QVERIFY2(items.contains(QString::fromUtf8("COM2 (/dev/ttyS1) \u2014 no device")), qPrintable(items.join('|')));
+    QVERIFY2(items.contains(QStringLiteral("COM3 (/dev/ttyS2)")), qPrintable(items.join('|')));
+    QCOMPARE(list->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("COM3"));
+    // Picked on purpose, it is the operator's.
+    Pick(list, QString::fromUtf8("COM1 (/dev/ttyS0) \u2014 no device"));
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>("COM1"));
 }
 
 void PortsAndMemoryTest::listFollowsAdaptersWhileIdleKeepingTheSelection() {

@@ -50,7 +50,7 @@ TEST(DownloadJson, PortsSideBySideEachRunFromStartToTheirEnd) {
         if (port == missing) {
             EXPECT_EQ(end["outcome"], "open_failed");
             EXPECT_EQ(end["message"], "Open CommPort Fail");
-            EXPECT_NE(end["reason"].get<std::string>().find("No such file"), std::string::npos) << end;
+            EXPECT_NE(end["reason"].get<std::string>().find("no such port"), std::string::npos) << end;
             EXPECT_EQ(end["reason_code"], "not_found");
             EXPECT_EQ(end["exit_code"], kExitOpenFailed);
             EXPECT_TRUE(OfKind(events, "progress").empty());

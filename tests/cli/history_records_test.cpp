@@ -119,7 +119,7 @@ TEST(HistoryRecords, EachRunLeavesItsRowAndHistoryGivesThemBackAsJsonAndCsv) {
     EXPECT_EQ(byOutcome["cancelled"]["exit_code"], kExitCancelled);
     EXPECT_EQ(byOutcome["cancelled"]["bytes_sent"], 0);
     EXPECT_EQ(byOutcome["open_failed"]["message"], "Open CommPort Fail");
-    EXPECT_NE(byOutcome["open_failed"]["reason"].get<std::string>().find("No such file"), std::string::npos);
+    EXPECT_NE(byOutcome["open_failed"]["reason"].get<std::string>().find("no such port"), std::string::npos);
     EXPECT_EQ(byOutcome["open_failed"]["port"], "/dev/tavrin-no-such-port");
     EXPECT_EQ(byOutcome["open_failed"]["exit_code"], kExitOpenFailed);
     EXPECT_EQ(byOutcome["open_failed"]["bytes_sent"], 0) << "a refused start sent nothing";

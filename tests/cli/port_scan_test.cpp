@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,12 +26,14 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 using testcli::CliProcess;
 
-// A scan root around a FakeSysfs: <root>/sys is the tree, <root>/dev its /dev.
+// A scan root around a FakeSysfs: <root>/sys is the tree, <root>/dev its /dev
+// (the ttys' nodes).
 class ScanRoot {
 public:
     ScanRoot() {
         fs::create_directory_symlink(sys.root(), root_.file("sys"));
-        fs::create_directories(devRoot());
+        fs::create_directories(sys.devRoot());
+        fs::create_directory_symlink(sys.devRoot(), root_.file("dev"));
         ::setenv("TAVRIN_PORT_SCAN_ROOT", root_.path().c_str(), 1);
     }
     ~ScanRoot() { ::unsetenv("TAVRIN_PORT_SCAN_ROOT"); }
@@ -59,6 +63,7 @@ TEST(PortScan, FifosAndEndlessFilesInTheTreeNeitherHangNorFillMemory) {
     // A terminal device behind ttyUSB2's name, so the console list is read for it.
     scan.sys.addTty("ttyUSB2", usb + "/1-3/1-3:1.0/ttyUSB2");
     scan.sys.addProduct(usb + "/1-3", "FT232R USB UART");
+    fs::remove(scan.devRoot() / "ttyUSB2");
     fs::create_symlink("/dev/null", scan.devRoot() / "ttyUSB2");
 
     for (const char* format : {"--json", ""}) {
@@ -73,6 +78,48 @@ TEST(PortScan, FifosAndEndlessFilesInTheTreeNeitherHangNorFillMemory) {
         EXPECT_EQ(out.find("/dev/ttyS10"), std::string::npos);
         EXPECT_LT(out.size(), 4000u);
     }
+}
+
+// A COM port with nothing behind it is listed, marked "(no device)" at the
+// end of its description (the name and device columns stay as they are, for
+// scripts and the shell's completion), and `no_device` in JSON.
+TEST(PortScan, PortsWithNothingBehindThemAreMarked) {
+    ScanRoot scan;
+    const std::string usb = "pci0000:00/0000:00:14.0/usb1";
+    scan.sys.addTty("ttyS0", "pnp0/00:01", "4");           // a UART
+    scan.sys.addTty("ttyS1", "platform/serial8250", "0");  // registered, no UART
+    scan.sys.addTty("ttyS2", "pnp0/00:03", "4");
+    scan.sys.removeDevNode("ttyS2");                       // a UART, but /dev lacks its node
+    scan.sys.addTty("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0");
+    scan.sys.addProduct(usb + "/1-1", "FT232R USB UART");
+    // COM4 ... COM8: no ttyS registered at all.
+    const std::map<std::string, bool> noDevice = {
+        {"COM1", false}, {"COM2", true}, {"COM3", true}, {"COM4", true}, {"COM5", true},
+        {"COM6", true},  {"COM7", true}, {"COM8", true}, {"/dev/ttyUSB0", false}};
+
+    CliProcess table({"ports"});
+    ASSERT_EQ(table.wait(seconds(10)), kExitOk) << table.err();
+    std::istringstream lines(table.out());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("NAME", 0), 0u) << line;
+    std::map<std::string, bool> marked;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string name, device;
+        fields >> name >> device;
+        EXPECT_EQ(device.rfind("/dev/tty", 0), 0u) << line;
+        const bool mark = line.size() >= 12 && line.compare(line.size() - 12, 12, " (no device)") == 0;
+        marked[name] = mark;
+    }
+    EXPECT_EQ(marked, noDevice) << table.out();
+    EXPECT_NE(table.out().find("/dev/ttyUSB0  FT232R USB UART\n"), std::string::npos) << table.out();
+
+    CliProcess listed({"ports", "--json"});
+    ASSERT_EQ(listed.wait(seconds(10)), kExitOk) << listed.err();
+    std::map<std::string, bool> inJson;
+    for (const auto& port : nlohmann::json::parse(listed.out())) inJson[port["name"]] = port["no_device"];
+    EXPECT_EQ(inJson, noDevice) << listed.out();
 }
 
 // "ttyUSB\xff" (a byte that is no UTF-8) and "ttyUSB\\xFF" (four characters)

@@ -56,7 +56,7 @@ TEST(TestCommand, PortThatCannotBeOpenedGivesOpenCommPortFailWithTheReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"/dev/tavrin-no-such-port", "No such file or directory"},
+        {"/dev/tavrin-no-such-port", "/dev/tavrin-no-such-port: no such port"},
         {regularFile, "not a serial port"},
         {device->portPath(), "busy"},
     };

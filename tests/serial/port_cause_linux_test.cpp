@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -89,7 +90,21 @@ TEST(PortCause, EachRealRefusalOnLinuxHasItsCause) {
     };
     const CauseCase cases[] = {
         {"no such node", openPath("/dev/tavrin-no-such-port"), PortCause::NotFound, SystemCode::fromErrno(ENOENT),
-         "No such file or directory"},
+         "no such port"},
+        // The kernel's entry for the node's device number says no UART
+        // answers there (UART type 0): the node is not opened at all.
+        {"a serial port with no UART behind it",
+         [](Scene& s) -> std::optional<PortResult> {
+             struct stat st {};
+             EXPECT_EQ(::stat(s.pty.slaveName().c_str(), &st), 0);
+             const fs::path entry =
+                 s.sys.path() / "dev/char" / (std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)));
+             fs::create_directories(entry);
+             fs::create_directory_symlink(s.sys.path(), entry / "device");
+             std::ofstream(entry / "type") << "0\n";
+             return OpenSlave(s);
+         },
+         PortCause::NotFound, SystemCode::none(), "no such port (no UART behind it)"},
         {"a regular file", openPath(regularFile), PortCause::NotASerialLine, SystemCode::fromErrno(ENOTTY),
          "not a serial port"},
         {"a device that is no tty", openPath("/dev/null"), PortCause::NotASerialLine, SystemCode::fromErrno(ENOTTY),

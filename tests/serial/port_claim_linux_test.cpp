@@ -277,7 +277,10 @@ TEST(OpenErrorText, SaysWhichGroupToJoinWhenPermissionIsDenied) {
     const std::string text = OpenErrorText(pty.slaveName(), EACCES);
     EXPECT_EQ(text.rfind("Permission denied: the port belongs to group ", 0), 0u) << text;
     EXPECT_NE(text.find("usermod -aG"), std::string::npos) << text;
-    EXPECT_EQ(OpenErrorText(pty.slaveName(), ENOENT), "No such file or directory");
+    // Nothing there: the operator hears that there is no such port, not of a file.
+    for (const int nothingThere : {ENOENT, ENODEV, ENXIO}) {
+        EXPECT_EQ(OpenErrorText("/dev/ttyS1", nothingThere), "no such port") << nothingThere;
+    }
 }
 
 }  // namespace

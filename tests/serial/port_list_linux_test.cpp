@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "serial/port_list.h"
@@ -18,7 +20,7 @@ namespace tavrin {
 
 void PrintTo(const PortInfo& p, std::ostream* os) {
     *os << "{" << p.name << ", " << p.devicePath << ", " << p.description << ", " << p.systemConsole << ", "
-        << p.byIdPath << "}";
+        << p.byIdPath << (p.noDevice ? ", no device" : "") << "}";
 }
 
 namespace {
@@ -37,9 +39,14 @@ TEST(DevicePathForPortName, ComNamesMapToTheFirstEightLegacyPorts) {
     for (const auto& [name, path] : cases) EXPECT_EQ(DevicePathForPortName(name), path) << name;
 }
 
-std::vector<PortInfo> ComPorts() {
+// COM1 ... COM8 as a scan lists them where the kernel registered none of
+// their ttyS: nothing behind any of them.
+std::vector<PortInfo> ComPorts(bool noDevice = true) {
     std::vector<PortInfo> ports;
-    for (int i = 0; i < 8; ++i) ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), "", ""});
+    for (int i = 0; i < 8; ++i) {
+        ports.push_back({"COM" + std::to_string(i + 1), "/dev/ttyS" + std::to_string(i), "", ""});
+        ports.back().noDevice = noDevice;
+    }
     return ports;
 }
 
@@ -59,11 +66,12 @@ TEST(ListPorts, ComPortsThenTheAdaptersPresentSorted) {
     sys.addTty("ptmx", "");
 
     std::vector<PortInfo> expected = ComPorts();
+    expected[0].noDevice = false;  // COM1, ttyS0; COM2's ttyS1 has no UART
     expected.push_back({"/dev/ttyACM0", "/dev/ttyACM0", "Pico", ""});
     expected.push_back({"/dev/ttyS9", "/dev/ttyS9", "", ""});
     expected.push_back({"/dev/ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", ""});
     expected.push_back({"/dev/ttyUSB10", "/dev/ttyUSB10", "CP2102 USB to UART Bridge Controller", ""});
-    EXPECT_EQ(ListPortsUnder(sys.root()), expected);
+    EXPECT_EQ(ListPortsUnder(sys.root(), sys.devRoot()), expected);
 }
 
 TEST(ListPorts, LegacyPortWithUsbProductKeepsItsComName) {
@@ -72,7 +80,8 @@ TEST(ListPorts, LegacyPortWithUsbProductKeepsItsComName) {
     sys.addTty("ttyS3", "pci0000:00/usb2/2-1/2-1:1.0", "4");
     std::vector<PortInfo> expected = ComPorts();
     expected[3].description = "Dual RS232";
-    EXPECT_EQ(ListPortsUnder(sys.root()), expected);
+    expected[3].noDevice = false;
+    EXPECT_EQ(ListPortsUnder(sys.root(), sys.devRoot()), expected);
 }
 
 // The kernel console marked, whichever of its names the list shows: here a
@@ -92,6 +101,7 @@ TEST(ListPorts, MarksTheSystemConsole) {
 
     std::vector<PortInfo> expected = ComPorts();
     expected[2].systemConsole = "ttyS2";
+    expected[2].noDevice = false;
     expected.push_back({"/dev/ttyUSB1", "/dev/ttyUSB1", "", ""});
     EXPECT_EQ(ListPortsUnder(sys.root(), dev), expected);
     fs::remove_all(dev);
@@ -110,6 +120,7 @@ TEST(ListPorts, AdaptersCarryTheirByIdPath) {
     sys.addByIdLink("usb-Raspberry_Pi_Pico_E660-if00-alias", "ttyACM0");  // two links: the first by name
 
     std::vector<PortInfo> expected = ComPorts();
+    expected[1].noDevice = false;
     expected.push_back({"/dev/ttyACM0", "/dev/ttyACM0", "", "", "/dev/serial/by-id/usb-Raspberry_Pi_Pico_E660-if00"});
     expected.push_back({"/dev/ttyUSB3", "/dev/ttyUSB3", "", "",
                         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"});
@@ -133,8 +144,62 @@ TEST(ListPorts, ScansTheRootTheEnvironmentNames) {
     EXPECT_EQ(ports, expected);
 }
 
+// Without a tree and a /dev to read nothing is known of the COM ports: none is marked.
 TEST(ListPorts, WithoutSysfsOnlyComPorts) {
-    EXPECT_EQ(ListPortsUnder("/nonexistent/tavrin-sysfs"), ComPorts());
+    EXPECT_EQ(ListPortsUnder("/nonexistent/tavrin-sysfs", "/nonexistent/tavrin-dev"), ComPorts(false));
+}
+
+// Which ports have nothing behind them: a ttyS whose UART the kernel does not
+// know (type 0) or whose node /dev lacks, or that was never registered; a USB
+// tty is its adapter, there while its entry is.
+TEST(ListPorts, MarksPortsWithNothingBehindThem) {
+    const std::string usb = "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/";
+    struct Case {
+        const char* what;
+        std::function<void(FakeSysfs&)> make;
+        const char* name;  // the port looked at; listed whenever `listed`
+        bool listed;
+        bool noDevice;
+    };
+    const Case cases[] = {
+        {"a UART of a known type", [](FakeSysfs& s) { s.addTty("ttyS1", "pnp0/00:02", "4"); }, "COM2", true, false},
+        {"UART type 0, unknown", [](FakeSysfs& s) { s.addTty("ttyS1", "platform/serial8250", "0"); }, "COM2", true, true},
+        {"no UART type at all", [](FakeSysfs& s) { s.addTty("ttyS1", "platform/serial8250"); }, "COM2", true, true},
+        {"never registered", [](FakeSysfs&) {}, "COM2", true, true},
+        {"a UART whose node is missing",
+         [](FakeSysfs& s) {
+             s.addTty("ttyS1", "pnp0/00:02", "4");
+             s.removeDevNode("ttyS1");
+         },
+         "COM2", true, true},
+        {"a USB tty", [&usb](FakeSysfs& s) { s.addTty("ttyUSB0", usb + "ttyUSB0"); }, "/dev/ttyUSB0", true, false},
+        {"a USB tty whose node is not there yet",
+         [&usb](FakeSysfs& s) {
+             s.addTty("ttyUSB0", usb + "ttyUSB0");
+             s.removeDevNode("ttyUSB0");
+         },
+         "/dev/ttyUSB0", true, false},
+        {"past COM8, a UART", [](FakeSysfs& s) { s.addTty("ttyS12", "pnp0/00:0c", "4"); }, "/dev/ttyS12", true, false},
+        {"past COM8, no UART: not listed", [](FakeSysfs& s) { s.addTty("ttyS12", "platform/serial8250", "0"); },
+         "/dev/ttyS12", false, false},
+        {"past COM8, a UART whose node is missing",
+         [](FakeSysfs& s) {
+             s.addTty("ttyS12", "pnp0/00:0c", "4");
+             s.removeDevNode("ttyS12");
+         },
+         "/dev/ttyS12", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSysfs sys;
+        c.make(sys);
+        const std::vector<PortInfo> ports = ListPortsUnder(sys.root(), sys.devRoot());
+        const auto port = std::find_if(ports.begin(), ports.end(), [&c](const PortInfo& p) { return p.name == c.name; });
+        ASSERT_EQ(port != ports.end(), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(port->noDevice, c.noDevice);
+        }
+    }
 }
 
 }  // namespace

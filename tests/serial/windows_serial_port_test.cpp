@@ -49,6 +49,44 @@ TEST(WindowsPortNames, TheListStartsWithComOneToEightInOrder) {
     }
 }
 
+// COM1 ... COM8 are listed whether or not a device is behind them; one that
+// no driver registered (drivers list their present ports under SERIALCOMM)
+// is marked, until a driver registers it.
+TEST(WindowsPortNames, AComNameNoDriverRegisteredHasNoDevice) {
+    std::string free;
+    for (const PortInfo& port : ListPorts()) {
+        if (port.noDevice) {
+            free = port.name;
+            break;
+        }
+    }
+    if (free.empty()) GTEST_SKIP() << "every COM name listed here has a device";
+    const auto listedWithoutDevice = [&free] {
+        for (const PortInfo& port : ListPorts()) {
+            if (port.name == free) return port.noDevice;
+        }
+        ADD_FAILURE() << free << " is not listed";
+        return false;
+    };
+    EXPECT_TRUE(ComPortWithoutDevice(free));
+    EXPECT_TRUE(ComPortWithoutDevice("COM250")) << "a COM name not listed at all";
+    EXPECT_FALSE(ComPortWithoutDevice("NUL")) << "no COM name";
+
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, nullptr, REG_OPTION_VOLATILE,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char* const value = "\\Device\\TavrinPortListTest";
+    ASSERT_EQ(::RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(free.c_str()),
+                               static_cast<DWORD>(free.size() + 1)),
+              ERROR_SUCCESS);
+    EXPECT_FALSE(listedWithoutDevice()) << free << " registered";
+    EXPECT_FALSE(ComPortWithoutDevice(free));
+    ::RegDeleteValueA(key, value);
+    ::RegCloseKey(key);
+    EXPECT_TRUE(listedWithoutDevice()) << free << " no longer registered";
+}
+
 TEST(WindowsCommState, EachLineSettingChangesOnlyWhatThePortNeeds) {
     DCB driver{};
     driver.DCBlength = sizeof driver;

@@ -15,7 +15,8 @@ namespace tavrin {
 
 // A sysfs tree: /sys/class/tty/<name> links to the tty's directory under
 // /sys/devices, whose `device` link (absent for virtual ttys) points at the
-// hardware; USB devices carry a `product` file a level or two above.
+// hardware; USB devices carry a `product` file a level or two above. Each
+// tty has its node in a /dev beside the tree (devRoot()).
 class FakeSysfs {
 public:
     using Path = std::filesystem::path;
@@ -38,13 +39,20 @@ public:
         if (!type.empty()) std::ofstream(ttyDir / "type") << type << "\n";
         std::filesystem::create_directory_symlink(std::filesystem::relative(ttyDir, root_ / "class/tty"),
                                                   root_ / "class/tty" / name);
+        // Its node in devRoot(): a plain file stands for it (the scan only
+        // looks whether it is there).
+        std::filesystem::create_directories(devRoot());
+        std::ofstream(devRoot() / name).flush();
     }
+    // The node goes, the kernel's entry stays: a container's /dev without the host's ttyS nodes.
+    void removeDevNode(const std::string& name) { std::filesystem::remove(devRoot() / name); }
     // The tty vanishes, as when its adapter is pulled out.
     void removeTty(const std::string& name) {
         const Path link = root_ / "class/tty" / name;
         const Path ttyDir = std::filesystem::weakly_canonical(link);
         std::filesystem::remove(link);
         std::filesystem::remove_all(ttyDir);
+        removeDevNode(name);
     }
     // A /dev beside the tree (devRoot()) with udev's stable link for a tty:
     // dev/serial/by-id/<link> -> ../../<tty>.

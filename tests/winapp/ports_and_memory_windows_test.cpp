@@ -89,6 +89,26 @@ TEST(WindowsPortList, APickedPortThatGoesLeavesNothingSelectedUntilItComesBack) 
     EXPECT_EQ(rig.text(IDC_PORT), kAdapterLabel);
 }
 
+// The combo box shows the mark the controller gives, and the window starts
+// on the first port that has a device, whatever was remembered.
+TEST(WindowsPortList, PortsWithNoDeviceAreMarkedAndNotPreselected) {
+    IniFile ini;
+    ini.store()->setValue("port", "COM1");
+    std::vector<PortInfo> ports;
+    for (const int number : {1, 2}) {
+        ports.push_back({"COM" + std::to_string(number), "\\\\.\\COM" + std::to_string(number), "", ""});
+        ports.back().noDevice = true;
+    }
+    WindowRig rig(ports, ini.store());
+    const std::vector<std::string> items = rig.portItems();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0], "COM1 \u2014 no device");
+    EXPECT_EQ(items[1], "COM2 \u2014 no device");
+    EXPECT_EQ(items[2], "COM3");
+    EXPECT_EQ(rig.window->selectedPort(), "COM3");
+    EXPECT_EQ(rig.text(IDC_PORT), "COM3");
+}
+
 TEST(WindowsRemembered, ARestartBringsBackThePortAndTheImage) {
     IniFile ini;
     std::string image;

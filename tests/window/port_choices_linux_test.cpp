@@ -28,10 +28,14 @@ TEST(PortChoicesWatched, TheListFollowsAdaptersComingAndGoing) {
     };
     const auto selected = [&] { return choices.items()[choices.selected().value()].port.name; };
 
+    // COM1's ttyS has no UART behind it (type 0), COM2's has one.
+    sys.addTty("ttyS0", "platform/serial8250", "0");
+    sys.addTty("ttyS1", "pnp0/00:02", "4");
     watcher.Rescan();
     follow();
     choices.preferRemembered("/dev/serial/by-id/usb-FTDI_A1-if00-port0");
-    EXPECT_EQ(selected(), "COM1");
+    EXPECT_EQ(choices.items()[0].label, "COM1 (/dev/ttyS0) \u2014 no device");
+    EXPECT_EQ(selected(), "COM2");  // never a port with nothing behind it
 
     const std::string usb = "pci0000:00/0000:00:14.0/usb1";
     sys.addProduct(usb + "/1-2", "FT232R USB UART");

@@ -55,6 +55,10 @@ TEST(PortChoices, ItemsShowNamePathProductAndTheConsole) {
     EXPECT_EQ(labels[3].rfind("COM2", 0), 0u);  // the COM names the machine lacks, with their paths on Linux
     EXPECT_EQ(labels[6], "COM5 \u2014 USB Serial Port (COM5)");  // Windows: "\\.\COM5" says nothing more
     EXPECT_FALSE(choices.items()[2].pickable());
+    // A port with nothing behind it says so, after what else is known of it.
+    PortInfo missing{"COM2", "/dev/ttyS1", "", ""};
+    missing.noDevice = true;
+    EXPECT_EQ(PortChoiceLabel(missing), "COM2 (/dev/ttyS1) \u2014 no device");
     // An adapter's strings reach the list escaped.
     EXPECT_EQ(PortChoiceLabel({"/dev/ttyUSB9", "/dev/ttyUSB9", "FT\x1b]0;x\x07", "", ""}),
               "/dev/ttyUSB9 \u2014 FT\\x1B]0;x\\x07");

@@ -186,6 +186,55 @@ TEST(WindowPorts, TheConsoleIsNeitherPreselectedNorPicked) {
     EXPECT_EQ(rig.controller->selectedPort(), "COM2");
 }
 
+// A port with nothing behind it is listed, marked, and never chosen for the
+// operator: not at start, not from memory, not after a change. Picked on
+// purpose, it stays the operator's choice.
+TEST(WindowPorts, APortWithNoDeviceIsMarkedAndNeverPreselected) {
+    const auto noDevice = [](int number, bool none = true) {
+        PortInfo port{"COM" + std::to_string(number), "/dev/ttyS" + std::to_string(number - 1), "", ""};
+        port.noDevice = none;
+        return port;
+    };
+    // COM2 was remembered; now neither it nor COM1 has a device behind it.
+    Rig rig(std::map<std::string, std::string>{{"port", "COM2"}});
+    rig.controller->Start({noDevice(1), noDevice(2)});
+    EXPECT_EQ(rig.view.portLabels().at(0), "COM1 (/dev/ttyS0) \u2014 no device");
+    EXPECT_EQ(rig.view.portLabels().at(1), "COM2 (/dev/ttyS1) \u2014 no device");
+    EXPECT_EQ(rig.view.portLabels().at(2), "COM3 (/dev/ttyS2)");
+    EXPECT_EQ(rig.controller->selectedPort(), "COM3") << "the first port that has a device";
+    EXPECT_EQ(rig.view.portFieldText(), "COM3");
+
+    // The remembered port gets its device: chosen, as the operator chose nothing.
+    rig.controller->OnPortsChanged({noDevice(1), noDevice(2, false)});
+    EXPECT_EQ(rig.controller->selectedPort(), "COM2");
+    // It loses it again: as a port that went, nothing takes its place.
+    rig.controller->OnPortsChanged({noDevice(1), noDevice(2)});
+    EXPECT_EQ(rig.controller->selectedPort(), std::nullopt);
+    EXPECT_EQ(rig.view.portFieldText(), "");
+
+    // Picked on purpose, it is the operator's, over a change too.
+    rig.pick("COM1");
+    EXPECT_EQ(rig.controller->selectedPort(), "COM1");
+    rig.controller->OnPortsChanged({noDevice(1), noDevice(2), Adapter("ttyUSB0")});
+    EXPECT_EQ(rig.controller->selectedPort(), "COM1");
+}
+
+// A machine where no port has a device: nothing is selected until one comes.
+TEST(WindowPorts, WithNoPortThatHasADeviceNothingIsSelected) {
+    std::vector<PortInfo> none;
+    for (int i = 1; i <= 8; ++i) {
+        none.push_back({"COM" + std::to_string(i), "/dev/ttyS" + std::to_string(i - 1), "", ""});
+        none.back().noDevice = true;
+    }
+    Rig rig(std::map<std::string, std::string>{{"port", "COM1"}});
+    rig.controller->Start(none);
+    EXPECT_EQ(rig.controller->selectedPort(), std::nullopt);
+    EXPECT_EQ(rig.view.portFieldText(), "");
+    none.push_back(Adapter("ttyUSB0"));
+    rig.controller->OnPortsChanged(none);
+    EXPECT_EQ(rig.controller->selectedPort(), "/dev/ttyUSB0");
+}
+
 // What is saved, and when: at a run's start (a Test too) and at close; a
 // refused close saves nothing. A restart brings it all back, the adapter
 // under its new tty number, the image read once.

@@ -126,6 +126,13 @@ void CtavrinDlg::HandleMessage(MSG& msg) {
         OnSysCommand(IDM_ABOUTBOX);
         return;
     }
+    // Esc closes nothing here (the dialog keys would make it Quit's
+    // command): a second Esc after a box would end the program. A control
+    // that wants Esc, the port list's open drop-down, still gets it.
+    if (ours && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+        !(::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) &
+          (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)))
+        return;
     if (ours && ::IsDialogMessageW(m_hWnd, &msg)) return;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
@@ -203,7 +210,7 @@ void CtavrinDlg::OnCommand(int id) {
             // In the Serial field it is the controller's (a scanner's CR).
             if (::GetFocus() == Item(IDC_SERIAL)) m_pController->OnSerialEntered();
             break;
-        case IDCANCEL:  // Quit and Esc
+        case IDCANCEL:  // Quit (Esc never reaches here)
             Close(id);
             break;
         default: break;
@@ -223,6 +230,7 @@ void CtavrinDlg::OnInitDialog() {
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_pProgress = std::make_unique<ProgressBar>(Item(IDC_PROGRESS), [this] { m_pController->OnCountdownTick(); });
     m_pPathBox = std::make_unique<PathBox>(m_hWnd, Item(IDC_IMAGE_PATH));
+    IgnoreWheelWhenClosed(Item(IDC_PORT));
     // Before the button exists the calls do nothing; its "made" message
     // shows the state again.
     m_nTaskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");

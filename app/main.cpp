@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // tavrin's window. Takes no arguments but --version, which needs no display;
 // one hidden option, --screenshot FILE, saves a picture of the window as it
-// first appears and exits.
+// first appears and exits. A start while the window is open on this display
+// brings that window to the front and ends (0).
 
 #include <QPixmap>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/instance_gate.h"
 #include "app/main_dialog.h"
 #include "app/tavrin_app.h"
 #include "tavrin_version.h"
@@ -40,6 +42,18 @@ int main(int argc, char** argv) {
         return saved ? 0 : 1;
     }
 
-    app.InitInstance();
+    // One window per user and display: a second start brings the first forward.
+    tavrin::qt::InstanceGate gate(tavrin::qt::MainWindowKey());
+    switch (gate.claim()) {
+        case tavrin::qt::Claim::First:
+            break;
+        case tavrin::qt::Claim::BroughtForward:
+            std::fputs("tavrin: the window is open already on this display: brought it to the front\n", stderr);
+            return 0;
+        case tavrin::qt::Claim::NoAnswer:
+            std::fputs("tavrin: a tavrin window is open already on this display but does not answer\n", stderr);
+            return 1;
+    }
+    app.InitInstance(&gate);
     return 0;
 }

@@ -175,6 +175,7 @@ void CtavrinDlg::CreateControls() {
     m_cbPort->setEditable(true);
     m_cbPort->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an item
     m_cbPort->setCompleter(nullptr);
+    IgnoreWheelWhenClosed(*m_cbPort);
     {
         // The 94 units of the template are the edit field plus its drop-down
         // list; the field itself keeps the style's height. It reaches to the
@@ -327,6 +328,13 @@ void CtavrinDlg::done(int result) {
 }
 
 void CtavrinDlg::keyPressEvent(QKeyEvent* event) {
+    // Esc closes nothing here: a second Esc after a box, or one meant for
+    // a field, would end the program. Quit, the frame's close button and
+    // Alt+F4 close the window.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         // Not the window's OK command: an Enter meant for a field would

@@ -13,8 +13,8 @@ namespace tavrin {
 
 MessageAnswer ShowMessageBox(QWidget* owner, const QString& text, MessageButtons buttons, const QString& detail);
 
-// Closes the questions (boxes with a Cancel or No button) that `owner` has
-// open, as answered by that safe button.
+// Closes the questions (boxes with a safe answer: Cancel, No, Keep going)
+// that `owner` has open, as answered by that safe button.
 void CloseOpenQuestions(QWidget* owner);
 
 }  // namespace tavrin

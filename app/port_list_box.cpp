@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -28,7 +29,22 @@ private:
     QString name_;
 };
 
+// Eats the wheel's turns on their way to the combo box (from its field too):
+// the open drop-down, a window of its own, takes them first.
+class WheelEater : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
+
+void IgnoreWheelWhenClosed(QComboBox& list) { list.installEventFilter(new WheelEater(&list)); }
 
 void ShowPortChoices(QComboBox& list, const PortChoices& choices) {
     // Filling the list is no choice of the operator's.

@@ -20,6 +20,11 @@ namespace tavrin {
 // model's selection current.
 void ShowPortChoices(QComboBox& list, const PortChoices& choices);
 
+// The wheel over the closed list does nothing: the target port changes only
+// by a deliberate pick, never as the pointer passes over the field. The open
+// drop-down scrolls as ever.
+void IgnoreWheelWhenClosed(QComboBox& list);
+
 // Scans the ports every `interval` on a thread of its own and emits
 // portsChanged on the thread this object lives on, with each list that
 // differs from the last. The scanning thread never waits for the window.

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include "app/application_fonts.h"
+#include "app/instance_gate.h"
 #include "app/main_dialog.h"
 #include "tavrin_version.h"
 
@@ -21,8 +22,10 @@ CtavrinApp::CtavrinApp(int& argc, char** argv) : QApplication(argc, argv) {
         qWarning("tavrin: the font for the window's Chinese texts could not be loaded");
 }
 
-bool CtavrinApp::InitInstance() {
+bool CtavrinApp::InitInstance(QObject* gate) {
     qt::CtavrinDlg dialog;
+    if (auto* instances = qobject_cast<qt::InstanceGate*>(gate))
+        connect(instances, &qt::InstanceGate::comeForward, &dialog, [&dialog] { qt::BringToFront(dialog); });
     dialog.exec();
     return false;
 }

@@ -12,8 +12,9 @@ public:
     CtavrinApp(int& argc, char** argv);
 
     // Shows the main window until it closes. Returns false: the program ends
-    // with the window.
-    bool InitInstance();
+    // with the window. A later start's ask through `gate` (when given) brings
+    // the window to the front.
+    bool InitInstance(QObject* gate = nullptr);
 };
 
 }  // namespace tavrin

@@ -155,6 +155,13 @@ void CtavrinDlg::HandleMessage(MSG& msg) {
         OnSysCommand(IDM_ABOUTBOX);
         return;
     }
+    // Esc closes nothing here (the dialog keys would make it Quit's
+    // command): a second Esc after a box would end the program. A control
+    // that wants Esc, the port list's open drop-down, still gets it.
+    if (ours && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+        !(::SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) &
+          (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)))
+        return;
     if (ours && ::IsDialogMessageW(m_hWnd, &msg)) return;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
@@ -238,7 +245,7 @@ void CtavrinDlg::OnCommand(int id) {
             // In the Serial field it is the controller's (a scanner's CR).
             if (::GetFocus() == Item(IDC_SERIAL)) m_pController->OnSerialEntered();
             break;
-        case IDCANCEL:  // Quit and Esc
+        case IDCANCEL:  // Quit (Esc never reaches here)
             Close(id);
             break;
         default: break;
@@ -267,6 +274,7 @@ void CtavrinDlg::OnInitDialog() {
         if (m_hBoldFont) ::SendMessageW(Item(IDC_BAR_WORD), WM_SETFONT, reinterpret_cast<WPARAM>(m_hBoldFont), FALSE);
     }
     RememberLayout();
+    IgnoreWheelWhenClosed(Item(IDC_PORT));
     // Before the button exists the calls do nothing; its "made" message
     // shows the state again.
     m_nTaskbarButtonCreated = ::RegisterWindowMessageW(L"TaskbarButtonCreated");

@@ -83,10 +83,10 @@ public:
     // result is the command that closed it (IDOK or IDCANCEL).
     int DoModal();
     // One message of this thread's queue, as the window's own loop handles it
-    // (the dialog keys, F1 for the About box). Tests pump with it.
+    // (the dialog keys but Esc, F1 for the About box). Tests pump with it.
     void HandleMessage(MSG& msg);
     HWND GetSafeHwnd() const { return m_hWnd; }
-    // Closed by Quit, Esc, Enter off the buttons, or the frame's close.
+    // Closed by Quit or the frame's close (Alt+F4), never by Esc or Enter.
     bool IsClosed() const { return m_bClosed; }
 
     // Sets the icons and the About entry, and starts the controller (port

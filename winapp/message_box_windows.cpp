@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "winapp/program_font_windows.h"
+#include "window/window_texts.h"
+#include "winapp/question_box_windows.h"
 #include "winapp/wide_text_windows.h"
 
 namespace tavrin {
@@ -94,6 +96,10 @@ BOOL CALLBACK CancelQuestion(HWND window, LPARAM owner) {
 }  // namespace
 
 MessageAnswer ShowMessageBox(HWND owner, const std::string& text, MessageButtons buttons, const std::string& detail) {
+    // The system's box has no buttons that say "Stop" and "Keep going".
+    if (buttons == MessageButtons::StopOrKeepGoing)
+        return AskQuestion(owner, {text, detail, text::kStopButton, text::kKeepGoingButton}) ? MessageAnswer::Ok
+                                                                                              : MessageAnswer::Cancel;
     const std::string shown = detail.empty() ? text : text + "\n\n" + detail;
     // A question's safe answer (Cancel, No) is the second button: the default.
     const UINT style = buttons == MessageButtons::Ok         ? MB_OK

@@ -13,8 +13,8 @@ namespace tavrin {
 
 MessageAnswer ShowMessageBox(HWND owner, const std::string& text, MessageButtons buttons, const std::string& detail);
 
-// Closes the questions (message boxes with a Cancel button) that `owner` has
-// open, as answered Cancel.
+// Closes the questions (boxes with a Cancel or No button, the question with
+// buttons of its own) that `owner` has open, as answered by the safe one.
 void CloseOpenQuestions(HWND owner);
 
 }  // namespace tavrin

@@ -1,11 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "winapp/port_list_box_windows.h"
 
+#include <commctrl.h>
+
 #include "winapp/wide_text_windows.h"
 
 #include <algorithm>
 
 namespace tavrin {
+
+namespace {
+
+constexpr UINT_PTR kWheelSubclassId = 1002;
+
+// The wheel reaches the combo box from its field (the focus) or straight.
+LRESULT CALLBACK ClosedListWheel(HWND combo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if ((message == WM_MOUSEWHEEL || message == WM_MOUSEHWHEEL) && !::SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0))
+        return 0;
+    return ::DefSubclassProc(combo, message, wParam, lParam);
+}
+
+}  // namespace
+
+void IgnoreWheelWhenClosed(HWND combo) { ::SetWindowSubclass(combo, ClosedListWheel, kWheelSubclassId, 0); }
 
 void ShowPortChoices(HWND combo, const PortChoices& choices) {
     ::SendMessageW(combo, WM_SETREDRAW, FALSE, 0);

@@ -19,6 +19,10 @@ namespace tavrin {
 void ShowPortChoices(HWND combo, const PortChoices& choices);
 // Makes the model's selection the combo box's current item again.
 void ShowPortSelection(HWND combo, const PortChoices& choices);
+// The wheel over the closed list does nothing (Windows would step the
+// selection): the target port changes only by a deliberate pick. The open
+// drop-down scrolls as ever.
+void IgnoreWheelWhenClosed(HWND combo);
 // The model's index of the combo box's item `comboIndex` (CB_GETCURSEL).
 std::optional<std::size_t> PortChoiceAt(HWND combo, int comboIndex);
 

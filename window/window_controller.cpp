@@ -275,7 +275,7 @@ void WindowController::StartDownloadOn(const std::string& port, const std::strin
 
 void WindowController::AskToStop() {
     state_ = WindowState::Asking;
-    const MessageAnswer answer = Ask(text::kStopQuestion, MessageButtons::OkCancel, {});
+    const MessageAnswer answer = Ask(text::kStopQuestion, MessageButtons::StopOrKeepGoing, text::kStopDetail);
     // The run may have ended while the question was up: its end took the
     // question away and put the window back.
     if (state_ != WindowState::Asking) return;

@@ -8,6 +8,11 @@
 namespace tavrin::text {
 
 inline constexpr const char* kStopQuestion = "STOP?";
+// Under the question, and its buttons: each says what it does; Keep going,
+// the safe one, is the default.
+inline constexpr const char* kStopDetail = "The device is left part-way.";
+inline constexpr const char* kStopButton = "Stop";
+inline constexpr const char* kKeepGoingButton = "Keep going";
 // What the window's status line keeps after a cancelled download, and after
 // one cancelled once the whole image and END were out (the reason follows).
 inline constexpr const char* kDownloadCancelled = "Download Cancelled";

@@ -19,9 +19,11 @@ namespace tavrin {
 // Serial is the unit's serial field (a line edit named "Serial").
 enum class Control { Download, Quit, PortList, Open, Test, Serial };
 
-// OkCancel and YesNo ask a question whose safe answer is Cancel (No): it is
-// the default button and Esc's. Yes answers Ok.
-enum class MessageButtons { Ok, OkCancel, YesNo };
+// OkCancel, YesNo and StopOrKeepGoing ask a question whose safe answer is
+// Cancel (No, Keep going): it is the default button and Esc's. Yes and Stop
+// answer Ok. StopOrKeepGoing's buttons read text::kStopButton and
+// text::kKeepGoingButton.
+enum class MessageButtons { Ok, OkCancel, YesNo, StopOrKeepGoing };
 enum class MessageAnswer { Ok, Cancel };
 
 // The port list's field as it stands: its text, and whether that text is

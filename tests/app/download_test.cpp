@@ -298,18 +298,21 @@ void DownloadTest::busyWindowRefusesEveryWayToClose() {
     QTRY_VERIFY(rig.clock->awaitHeldWait(0ms));
 
     rig.window->close();
-    QTest::keyClick(rig.window.get(), Qt::Key_Escape);
     rig.window->reject();
     rig.window->accept();
     QVERIFY(rig.window->isVisible());
-    QCOMPARE(rig.user.beeps(), 4);  // every refusal is heard
+    QCOMPARE(rig.user.beeps(), 3);  // every refusal is heard
+    // Esc is no way to close: nothing to refuse.
+    QTest::keyClick(rig.window.get(), Qt::Key_Escape);
+    QVERIFY(rig.window->isVisible());
+    QCOMPARE(rig.user.beeps(), 3);
 
     rig.user.answer(MessageAnswer::Ok);
     QTest::mouseClick(c.download, Qt::LeftButton);
     QTRY_VERIFY(c.idle());
     rig.window->close();
     QVERIFY(!rig.window->isVisible());
-    QCOMPARE(rig.user.beeps(), 4);
+    QCOMPARE(rig.user.beeps(), 3);
 }
 
 // A failure and its reason stay on the status line, read whole: the label

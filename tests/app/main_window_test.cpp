@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The main window as it opens: controls, their places, texts, identifiers,
-// tab order and focus; the port list; the About box; closing while idle.
+// tab order and focus; the port list, which the wheel does not change; the
+// About box; closing while idle, which Esc never does.
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QWheelEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -49,6 +52,9 @@ private slots:
     void aboutBoxOpensFromF1AndTheContextMenu();
     void idleWindowClosesOnEveryCloseRequest_data();
     void idleWindowClosesOnEveryCloseRequest();
+    void escClosesNothing_data();
+    void escClosesNothing();
+    void wheelOverTheClosedPortListChangesNothing();
 };
 
 void MainWindowTest::dialogUnitsRoundLikeTheDialogMapping_data() {
@@ -376,7 +382,6 @@ void MainWindowTest::aboutBoxOpensFromF1AndTheContextMenu() {
 void MainWindowTest::idleWindowClosesOnEveryCloseRequest_data() {
     QTest::addColumn<QString>("request");
     QTest::newRow("Quit") << "quit";
-    QTest::newRow("Esc") << "esc";
     QTest::newRow("window manager") << "close";
 }
 
@@ -388,12 +393,87 @@ void MainWindowTest::idleWindowClosesOnEveryCloseRequest() {
     QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
     if (request == "quit") {
         QTest::mouseClick(c.quit, Qt::LeftButton);
-    } else if (request == "esc") {
-        QTest::keyClick(rig.window.get(), Qt::Key_Escape);
     } else {
         rig.window->close();
     }
     QVERIFY(!rig.window->isVisible());
+}
+
+void MainWindowTest::escClosesNothing_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("idle, on the Serial field") << "serial";
+    QTest::newRow("in the port field") << "port";
+    QTest::newRow("a second Esc after a box") << "box";
+}
+
+// Esc closes no main window (a second Esc after a box would end the
+// program): it says nothing and beeps nothing. Quit still closes it.
+void MainWindowTest::escClosesNothing() {
+    QFETCH(QString, where);
+    FakeRig rig;
+    const Controls c = rig.controls();
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    if (where == "port") {
+        c.port->setFocus();
+        QTRY_VERIFY(c.port->hasFocus());
+    } else if (where == "box") {
+        // A start refused with no port names: its real box, answered by Esc.
+        rig.user.useRealMessageBoxes();
+        c.port->setEditText(QString());
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+            answered = true;
+        });
+        rig.window->OnBnClickedTest();
+        QVERIFY(answered);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+    // Where the keys go once the window is active again (the offscreen
+    // platform may not say so): the window's focus.
+    QTRY_VERIFY(rig.window->focusWidget());
+    QWidget* focus = rig.window->focusWidget();
+    QVERIFY(where != "port" || focus == c.port);
+    const QString status = c.status->text();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QTest::qWait(50);
+    QVERIFY(rig.window->isVisible());
+    QCOMPARE(c.status->text(), status);
+    QCOMPARE(rig.user.beeps(), 0);
+    QTest::mouseClick(c.quit, Qt::LeftButton);
+    QVERIFY(!rig.window->isVisible());
+}
+
+// The wheel over the closed port list, on the field or the arrow, changes no
+// port; the same turns do step a list that does not refuse them.
+void MainWindowTest::wheelOverTheClosedPortListChangesNothing() {
+    FakeRig rig;
+    const Controls c = rig.controls();
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    c.port->setCurrentIndex(2);
+    const QString before = c.port->currentText();
+    QComboBox plain;
+    for (int i = 0; i < c.port->count(); ++i) plain.addItem(c.port->itemText(i));
+    plain.setCurrentIndex(2);
+    auto turn = [](QWidget* over, int delta) {
+        const QPointF at(over->width() / 2.0, over->height() / 2.0);
+        QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+    };
+    for (const int delta : {-120, -120, 120, 120, 120}) {
+        turn(c.port, delta);
+        turn(c.port->lineEdit(), delta);
+        turn(&plain, delta);
+    }
+    QCOMPARE(c.port->currentIndex(), 2);
+    QCOMPARE(c.port->currentText(), before);
+    QCOMPARE(rig.window->selectedPort(), std::optional<std::string>(before.toStdString()));
+    QVERIFY2(plain.currentIndex() != 2, "the test's wheel turns step no list");
 }
 
 QTEST_MAIN(MainWindowTest)

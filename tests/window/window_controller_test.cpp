@@ -207,10 +207,13 @@ TEST(WindowController, ARunningDownloadIsBusyCountsDownAndRefusesClosingOpenAndT
     EXPECT_EQ(rig.port.opens(), opens);
     EXPECT_EQ(rig.view.filesAsked(), 1);
 
-    // "STOP?" answered Cancel: the download goes on.
+    // "STOP?" answered Keep going: the download goes on. The box says what
+    // stopping leaves behind, and its buttons say what they do.
     rig.view.user.answer(MessageAnswer::Cancel);
     rig.controller.OnBnClickedDownload();
     EXPECT_EQ(rig.view.messageTexts(), std::vector<std::string>{"STOP?"});
+    EXPECT_EQ(rig.view.messages().at(0).detail, "The device is left part-way.");
+    EXPECT_EQ(rig.view.messages().at(0).buttons, MessageButtons::StopOrKeepGoing);
     EXPECT_TRUE(rig.view.busy());
     EXPECT_TRUE(rig.controller.engine().IsBusy());
     rig.clock.hold(false);

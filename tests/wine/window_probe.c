@@ -8,6 +8,9 @@
 //
 //   window_probe.exe
 //   window_probe.exe device-change   (tells the windows devices changed, then exits)
+//   window_probe.exe foreground      (the caption of the window in front)
+//   window_probe.exe other-window S  (a window of another program, put in
+//                                     front, for S seconds)
 // One line per window or control, fields separated by tabs, text last:
 //   W  hwnd  x  y  width  height  class  caption
 //   C  parent-hwnd  id  enabled  centre-x  centre-y  class  text  [extra]
@@ -19,6 +22,7 @@
 
 #include <commctrl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static FILE* out;
@@ -112,6 +116,29 @@ int main(int argc, char** argv) {
         DWORD_PTR unused;
         SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0, SMTO_ABORTIFHUNG,
                             2000, &unused);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "foreground") == 0) {
+        wchar_t text[512];
+        text_of(GetForegroundWindow(), text, 512);
+        put_text(text);
+        fputc('\n', out);
+        return fflush(out) == 0 ? 0 : 1;
+    }
+    if (argc == 3 && strcmp(argv[1], "other-window") == 0) {
+        HWND w = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                 NULL, NULL, GetModuleHandleW(NULL), NULL);
+        SetForegroundWindow(w);
+        DWORD end = GetTickCount() + 1000u * (DWORD)atoi(argv[2]);
+        MSG msg;
+        while ((LONG)(end - GetTickCount()) > 0) {
+            while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            Sleep(20);
+        }
+        DestroyWindow(w);
         return 0;
     }
     EnumWindows(top, 0);

@@ -200,7 +200,10 @@ TEST(WindowPorts, APortWithNoDeviceIsMarkedAndNeverPreselected) {
     rig.controller->Start({noDevice(1), noDevice(2)});
     EXPECT_EQ(rig.view.portLabels().at(0), "COM1 (/dev/ttyS0) \u2014 no device");
     EXPECT_EQ(rig.view.portLabels().at(1), "COM2 (/dev/ttyS1) \u2014 no device");
-    EXPECT_EQ(rig.view.portLabels().at(2), "COM3 (/dev/ttyS2)");
+    // COM3 is one of the standard names, not scanned: no mark (its device
+    // path, where the system has one, differs between systems).
+    EXPECT_EQ(rig.view.portLabels().at(2).rfind("COM3", 0), 0u) << rig.view.portLabels().at(2);
+    EXPECT_EQ(rig.view.portLabels().at(2).find("no device"), std::string::npos) << rig.view.portLabels().at(2);
     EXPECT_EQ(rig.controller->selectedPort(), "COM3") << "the first port that has a device";
     EXPECT_EQ(rig.view.portFieldText(), "COM3");
 

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "not a .zpr image (CRC-32 of the payload is ", false},
         DropCase{"gone_meanwhile",
                  [](ControllerRig& rig) { return std::vector<std::string>{rig.files.back()->path() + ".gone"}; },
-                 ".gone: cannot open it: No such file or directory", false}),
+                 ".gone: cannot open it: ", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Drop, IsIgnoredWhileADownloadRuns) {

@@ -44,7 +44,17 @@ WindowRig::WindowRig(std::vector<PortInfo> machinePorts, std::unique_ptr<Setting
     services.settings = std::move(settings);
     user.install(services, ::GetCurrentThreadId());
     window = std::make_unique<CtavrinDlg>(std::move(services));
-    EXPECT_TRUE(window->Create()) << "no window: is there a display (DISPLAY)?";
+    // A wine session whose desktop is still starting (the first windows of
+    // several test processes at once) can refuse the first dialog: tried again
+    // a few times before the test gives up.
+    bool created = window->Create();
+    DWORD error = created ? 0 : ::GetLastError();
+    for (int attempt = 1; !created && attempt < 5; ++attempt) {
+        ::Sleep(1000);
+        created = window->Create();
+        if (!created) error = ::GetLastError();
+    }
+    EXPECT_TRUE(created) << "no window (error " << error << "): is there a display (DISPLAY)?";
     ::ShowWindow(hwnd(), SW_SHOW);
     pumpFor(std::chrono::milliseconds(20));
 }

@@ -3,14 +3,19 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "text/shown_text.h"
 
 namespace tavrin {
 namespace {
 
-// The window's thread alone asks: localtime's shared result is safe here.
+// The records are also read off the window's thread (the last run's notice):
+// localtime's result is shared by every thread, so one asks at a time.
+std::mutex localTimeTurn;
+
 std::string Formatted(std::time_t when, const char* format) {
+    const std::lock_guard<std::mutex> turn(localTimeTurn);
     const std::tm* local = std::localtime(&when);
     char text[32] = {};
     if (!local || std::strftime(text, sizeof text, format, local) == 0) return "";

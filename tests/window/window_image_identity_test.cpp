@@ -20,7 +20,7 @@ namespace {
 
 struct WayInCase {
     const char* name;
-    TestImageSpec spec;
+    TestImageSpec layout;
     const char* wayIn;
 };
 
@@ -33,7 +33,7 @@ TEST(WindowImageIdentity, SizeStoredCrcWayInAndExpectedTimeForEachWayIn) {
     ControllerRig rig;
     for (const WayInCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes bytes = BuildTestImage(c.spec);
+        const Bytes bytes = BuildTestImage(c.layout);
         const std::string path = rig.file(bytes);
         rig.open(path);
         const ImageLoad load = LoadImage(path);
@@ -48,7 +48,7 @@ TEST(WindowImageIdentity, SizeStoredCrcWayInAndExpectedTimeForEachWayIn) {
     }
     // A file that does not load leaves the image before, and its identity.
     const std::string shown = rig.view.shownIdentity();
-    Bytes broken = BuildTestImage(cases[0].spec);
+    Bytes broken = BuildTestImage(cases[0].layout);
     broken[40] ^= 1;
     rig.view.user.answer(MessageAnswer::Ok);
     rig.open(rig.file(broken));

@@ -28,5 +28,22 @@ TEST(CentredOn, CentresOnTheOwnerAndStaysOnTheScreen) {
     EXPECT_EQ(CentredOn({-1500, 100, 400, 300}, {200, 100}, {-1920, 0, 1920, 1080}), (ScreenRect{-1400, 200, 200, 100}));
 }
 
+TEST(CentredOn, ADialogIsCentredOnItsWindowAndKeptOnTheScreen) {
+    const ScreenRect screen{0, 0, 1920, 1040};
+    const struct {
+        const char* name;
+        ScreenRect owner;
+        ScreenSize size;
+        ScreenRect expected;
+    } cases[] = {
+        {"in the middle", {600, 300, 400, 300}, {800, 500}, {400, 200, 800, 500}},
+        {"past the left and top edges", {0, 0, 400, 300}, {800, 500}, {0, 0, 800, 500}},
+        {"past the right and bottom edges", {1600, 900, 300, 140}, {800, 500}, {1120, 540, 800, 500}},
+        {"bigger than the screen: its top left in view", {0, 0, 400, 300}, {2000, 1200}, {0, 0, 2000, 1200}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CentredOn(c.owner, c.size, screen), c.expected) << c.name;
+    EXPECT_EQ(CentredOn({10, 10, 100, 100}, {50, 50}, {}), (ScreenRect{35, 35, 50, 50})) << "no screen known";
+}
+
 }  // namespace
 }  // namespace tavrin

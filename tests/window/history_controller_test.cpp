@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "support/local_zone.h"
-#include "window/centred_rect.h"
 #include "window/history_controller.h"
 
 namespace tavrin {
@@ -339,23 +338,6 @@ TEST(HistoryWindow, TheExportSaysWhereItWrote) {
     EXPECT_EQ(ExportDoneText(1, "/tmp/a.csv"), "Wrote 1 record to /tmp/a.csv.");
     EXPECT_EQ(ExportDoneText(12, "/tmp/\x1b]0;x\x07.csv"), "Wrote 12 records to /tmp/\\x1B]0;x\\x07.csv.");
     EXPECT_EQ(ExportFailedText("/nope/a.csv"), "Cannot write /nope/a.csv.");
-}
-
-TEST(HistoryWindow, ADialogIsCentredOnItsWindowAndKeptOnTheScreen) {
-    const ScreenRect screen{0, 0, 1920, 1040};
-    const struct {
-        const char* name;
-        ScreenRect owner;
-        ScreenSize size;
-        ScreenRect expected;
-    } cases[] = {
-        {"in the middle", {600, 300, 400, 300}, {800, 500}, {400, 200, 800, 500}},
-        {"past the left and top edges", {0, 0, 400, 300}, {800, 500}, {0, 0, 800, 500}},
-        {"past the right and bottom edges", {1600, 900, 300, 140}, {800, 500}, {1120, 540, 800, 500}},
-        {"bigger than the screen: its top left in view", {0, 0, 400, 300}, {2000, 1200}, {0, 0, 2000, 1200}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(CentredOn(c.owner, c.size, screen), c.expected) << c.name;
-    EXPECT_EQ(CentredOn({10, 10, 100, 100}, {50, 50}, {}), (ScreenRect{35, 35, 50, 50})) << "no screen known";
 }
 
 }  // namespace
